@@ -1,0 +1,65 @@
+#include "lettura.h"
+
+#include <istream>
+#include <limits>
+#include <locale>
+
+namespace {
+
+bool continuazione_utf8(int c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+// Longest UTF-8 sequence is 4 bytes, so a cut is at most 3 bytes inside one.
+constexpr int passi_indietro = 3;
+
+}  // namespace
+
+Esito leggi_numero(std::istream& in, int& numero)
+{
+    // A failed conversion stores 0 and an out-of-range one INT_MAX or INT_MIN;
+    // starting from 0 also covers the input ending before any digit.
+    numero = 0;
+    if (in >> numero)
+        return Esito::letto;
+    if (numero != 0) {
+        in.clear();
+        return Esito::letto;
+    }
+    if (in.eof())
+        return Esito::finito;
+    in.clear();
+    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    return Esito::scartato;
+}
+
+void leggi_parola(std::istream& in, std::span<char> riga)
+{
+    const std::istream::sentry pronto(in);  // skips the leading white space
+    if (!pronto)
+        return;
+
+    const auto& tipi = std::use_facet<std::ctype<char>>(in.getloc());
+    auto spazio = [&](int c) {
+        return c == std::char_traits<char>::eof() || tipi.is(std::ctype_base::space, static_cast<char>(c));
+    };
+
+    std::streambuf& sorgente = *in.rdbuf();
+    const std::size_t capienza = riga.size() - 1;
+    std::size_t n = 0;
+    int c = sorgente.sgetc();
+    for (; !spazio(c) && n < capienza; c = sorgente.snextc())
+        riga[n++] = static_cast<char>(c);
+
+    if (!spazio(c)) {
+        int escluso = static_cast<unsigned char>(c);
+        for (int i = 0; i < passi_indietro && continuazione_utf8(escluso); ++i)
+            escluso = static_cast<unsigned char>(riga[--n]);
+        while (!spazio(c))
+            c = sorgente.snextc();
+    }
+    riga[n] = '\0';
+    if (c == std::char_traits<char>::eof())
+        in.setstate(std::ios::eofbit);
+}
