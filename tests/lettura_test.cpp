@@ -1,0 +1,134 @@
+// The reading rules on in-memory streams: what each read stores and what it
+// leaves for the next one.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "lettura.h"
+
+namespace {
+
+std::string rest_of(std::istream& in)
+{
+    in.clear();
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct WordCase {
+    const char* name;
+    std::string input;
+    std::string row;   // what the row holds up to its NUL
+    std::string rest;  // what the next read meets
+};
+
+class ReadWord : public testing::TestWithParam<WordCase> {};
+
+TEST_P(ReadWord, StoresTheWordAndLeavesTheRest)
+{
+    const WordCase& c = GetParam();
+    std::istringstream in(c.input);
+    char row[30];
+    std::fill(std::begin(row), std::end(row), '#');
+    leggi_parola(in, row);
+    const auto stored = std::string(row, std::find(std::begin(row), std::end(row), '\0'));
+    ASSERT_NE(std::find(std::begin(row), std::end(row), '\0'), std::end(row)) << "row not NUL-terminated";
+    EXPECT_EQ(stored, c.row);
+    EXPECT_EQ(rest_of(in), c.rest);
+}
+
+const std::string a27(27, 'a');
+const std::string a28(28, 'a');
+const std::string a29(29, 'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadWord,
+    testing::Values(WordCase{"plain", "ciao mondo", "ciao", " mondo"},
+                    WordCase{"leading_white_space_skipped", " \t\r\n\v\fciao\n", "ciao", "\n"},
+                    WordCase{"word_at_end_of_input", "ciao", "ciao", ""},
+                    WordCase{"bytes_kept_as_typed", "CiAo\xff\x80!", "CiAo\xff\x80!", ""},
+                    WordCase{"nul_inside_a_word_ends_the_listed_text", std::string("ab\0cd e", 7), "ab",
+                             " e"},
+                    WordCase{"exactly_29_bytes", a29 + " x", a29, " x"},
+                    WordCase{"30_bytes_cut", a29 + "b x", a29, " x"},
+                    WordCase{"long_word_dropped_to_its_end", a29 + std::string(500, 'b') + "\nx", a29, "\nx"},
+                    WordCase{"long_word_at_end_of_input", a29 + "bbbb", a29, ""},
+                    WordCase{"two_byte_letter_across_the_cut", a28 + "\xc3\xa8z y", a28, " y"},
+                    WordCase{"three_byte_letter_across_the_cut", a27 + "\xe2\x82\xac y", a27, " y"},
+                    WordCase{"four_byte_letter_across_the_cut", a27 + "\xf0\x9f\x98\x80 y", a27, " y"},
+                    WordCase{"letter_ending_at_the_cut", a27 + "\xc3\xa8z", a27 + "\xc3\xa8", ""},
+                    WordCase{"cut_moves_back_at_most_three_bytes", a27 + "\x80\x80\x80\x80\x80",
+                             std::string(26, 'a'), ""}),
+    [](const testing::TestParamInfo<WordCase>& info) { return std::string(info.param.name); });
+
+TEST(ReadWord, NoWordLeftLeavesTheRowUntouched)
+{
+    for (const std::string input : {"", "   \n\t"}) {
+        std::istringstream in(input);
+        char row[30] = "prima";
+        leggi_parola(in, row);
+        EXPECT_STREQ(row, "prima");
+        EXPECT_TRUE(in.fail());
+    }
+}
+
+TEST(ReadWord, ConsecutiveWordsFillConsecutiveRows)
+{
+    std::istringstream in(a29 + "xyz\n\nsecondo");
+    char rows[2][30] = {};
+    leggi_parola(in, rows[0]);
+    leggi_parola(in, rows[1]);
+    EXPECT_EQ(std::string(rows[0]), a29);
+    EXPECT_STREQ(rows[1], "secondo");
+}
+
+struct CountCase {
+    const char* name;
+    std::string input;
+    Esito esito;
+    int numero;  // meaningful when a count was read
+    std::string rest;
+};
+
+class ReadCount : public testing::TestWithParam<CountCase> {};
+
+TEST_P(ReadCount, ReadsDropsOrEnds)
+{
+    const CountCase& c = GetParam();
+    std::istringstream in(c.input);
+    int numero = 42;
+    EXPECT_EQ(leggi_numero(in, numero), c.esito);
+    if (c.esito == Esito::letto) {
+        EXPECT_EQ(numero, c.numero);
+    }
+    if (c.esito != Esito::finito) {
+        EXPECT_FALSE(in.fail()) << "the stream must be usable for the next read";
+    }
+    EXPECT_EQ(rest_of(in), c.rest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadCount,
+    testing::Values(CountCase{"plain", "3\nx", Esito::letto, 3, "\nx"},
+                    CountCase{"blank_lines_first", "\n \n\t 2 ", Esito::letto, 2, " "},
+                    CountCase{"signs_and_zeros", "+007", Esito::letto, 7, ""},
+                    CountCase{"negative", "-4\n", Esito::letto, -4, "\n"},
+                    CountCase{"letters_after_digits_stay", "3abc\n", Esito::letto, 3, "abc\n"},
+                    CountCase{"int_max", "2147483647\n", Esito::letto, INT_MAX, "\n"},
+                    CountCase{"beyond_int", "2147483648\n", Esito::letto, INT_MAX, "\n"},
+                    CountCase{"far_beyond_int", std::string(1000, '9') + " x", Esito::letto, INT_MAX, " x"},
+                    CountCase{"below_int", "-2147483649\n", Esito::letto, INT_MIN, "\n"},
+                    CountCase{"beyond_int_at_end_of_input", "99999999999", Esito::letto, INT_MAX, ""},
+                    CountCase{"word_dropped_through_its_line", "tre 4\n5", Esito::scartato, 0, "5"},
+                    CountCase{"letter_then_digit", "x3\n", Esito::scartato, 0, ""},
+                    CountCase{"lone_minus", "-\n1", Esito::scartato, 0, "1"},
+                    CountCase{"not_a_number_without_line_feed", "abc", Esito::scartato, 0, ""},
+                    CountCase{"empty_input", "", Esito::finito, 0, ""},
+                    CountCase{"only_white_space", " \n\n\t", Esito::finito, 0, ""},
+                    CountCase{"sign_then_end_of_input", "-", Esito::finito, 0, ""}),
+    [](const testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,346 @@
+#include "process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace support {
+namespace {
+
+using std::chrono::milliseconds;
+
+void fail(const char* what)
+{
+    throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+struct Pipe {
+    int read = -1;
+    int write = -1;
+};
+
+Pipe make_pipe()
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        fail("pipe2");
+    return {fds[0], fds[1]};
+}
+
+void close_fd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+// Starts argv with the given descriptors as its standard streams.
+pid_t spawn(const std::vector<std::string>& argv, int in, int out, int err)
+{
+    // A child must not inherit the test's own indifference to broken pipes.
+    ::signal(SIGPIPE, SIG_IGN);
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        fail("fork");
+    if (pid == 0) {
+        ::signal(SIGPIPE, SIG_DFL);
+        ::dup2(in, STDIN_FILENO);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+int remaining_ms(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, 1000));
+}
+
+// Waits for the child to end by the deadline, killing it past that.
+void reap(pid_t pid, Clock::time_point deadline, Outcome& outcome)
+{
+    int status = 0;
+    rusage usage{};
+    for (;;) {
+        const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid)
+            break;
+        if (done < 0 && errno != EINTR)
+            fail("wait4");
+        if (Clock::now() >= deadline) {
+            outcome.timed_out = true;
+            ::kill(pid, SIGKILL);
+            ::wait4(pid, &status, 0, &usage);
+            break;
+        }
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    if (WIFEXITED(status))
+        outcome.exit_status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        outcome.signal = WTERMSIG(status);
+    outcome.max_rss_kib = usage.ru_maxrss;
+}
+
+}  // namespace
+
+std::string Outcome::describe() const
+{
+    std::ostringstream text;
+    if (timed_out)
+        text << "timed out; ";
+    if (signal != 0)
+        text << "ended by signal " << signal << "; ";
+    else
+        text << "exit status " << exit_status << "; ";
+    text << out_bytes << " bytes of output";
+    if (!err.empty())
+        text << "; standard error:\n" << err.substr(0, 4000);
+    return text.str();
+}
+
+Outcome run(const Run& how)
+{
+    Outcome outcome;
+    Pipe out = make_pipe();
+    Pipe err = make_pipe();
+    Pipe in;
+    if (!how.stdin_path.empty()) {
+        in.read = ::open(how.stdin_path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in.read < 0)
+            fail(how.stdin_path.c_str());
+    } else {
+        in = make_pipe();
+    }
+    const pid_t pid = spawn(how.argv, in.read, out.write, err.write);
+    close_fd(in.read);
+    close_fd(out.write);
+    close_fd(err.write);
+    if (in.write >= 0)
+        ::fcntl(in.write, F_SETFL, O_NONBLOCK);
+
+    const auto deadline = Clock::now() + how.limit;
+    std::string chunk;
+    std::size_t sent = 0;
+    bool more_input = static_cast<bool>(how.input);
+    if (!more_input)
+        close_fd(in.write);
+    char buffer[65536];
+
+    while ((out.read >= 0 || err.read >= 0) && Clock::now() < deadline) {
+        if (in.write >= 0 && sent == chunk.size()) {
+            chunk.clear();
+            sent = 0;
+            if (!more_input || !how.input(chunk))
+                close_fd(in.write);
+        }
+        pollfd fds[3] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}, {in.write, POLLOUT, 0}};
+        if (::poll(fds, 3, remaining_ms(deadline)) < 0 && errno != EINTR)
+            fail("poll");
+        if (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) {
+            const ssize_t n = ::write(in.write, chunk.data() + sent, chunk.size() - sent);
+            if (n > 0)
+                sent += static_cast<std::size_t>(n);
+            else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                close_fd(in.write);  // the program stopped reading
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            int& fd = i == 0 ? out.read : err.read;
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                if (n == 0 || errno != EINTR)
+                    close_fd(fd);
+                continue;
+            }
+            if (i == 1) {
+                outcome.err.append(buffer, static_cast<std::size_t>(n));
+                continue;
+            }
+            outcome.out_bytes += static_cast<std::size_t>(n);
+            const std::size_t room = how.keep_output - std::min(how.keep_output, outcome.out.size());
+            outcome.out.append(buffer, std::min(room, static_cast<std::size_t>(n)));
+        }
+    }
+    close_fd(in.write);
+    close_fd(out.read);
+    close_fd(err.read);
+    reap(pid, deadline, outcome);
+    return outcome;
+}
+
+Outcome run_with_input(std::vector<std::string> argv, std::string input, milliseconds limit)
+{
+    bool given = false;
+    Run how;
+    how.argv = std::move(argv);
+    how.limit = limit;
+    how.input = [&given, input = std::move(input)](std::string& chunk) {
+        if (given)
+            return false;
+        chunk = input;
+        given = true;
+        return true;
+    };
+    return run(how);
+}
+
+Dialogue::Dialogue(const std::vector<std::string>& argv)
+{
+    Pipe in = make_pipe();
+    Pipe out = make_pipe();
+    pid_ = spawn(argv, in.read, out.write, out.write);
+    close_fd(in.read);
+    close_fd(out.write);
+    in_ = in.write;
+    out_fd_ = out.read;
+}
+
+Dialogue::~Dialogue()
+{
+    close_fd(in_);
+    close_fd(out_fd_);
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool Dialogue::read_some(Clock::time_point deadline)
+{
+    if (out_fd_ < 0)
+        return false;
+    pollfd fd{out_fd_, POLLIN, 0};
+    const int ready = ::poll(&fd, 1, remaining_ms(deadline));
+    if (ready <= 0)
+        return ready < 0 && errno == EINTR;
+    char buffer[4096];
+    const ssize_t n = ::read(out_fd_, buffer, sizeof buffer);
+    if (n <= 0) {
+        close_fd(out_fd_);
+        return false;
+    }
+    out_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+}
+
+bool Dialogue::wait_for_ending(std::string_view text, milliseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    while (!std::string_view(out_).ends_with(text)) {
+        if (Clock::now() >= deadline || (!read_some(deadline) && out_fd_ < 0))
+            return false;
+    }
+    return true;
+}
+
+void Dialogue::send(std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t n = ::write(in_, text.data(), text.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            fail("write to the program");
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void Dialogue::close_input()
+{
+    close_fd(in_);
+}
+
+Outcome Dialogue::finish(milliseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    close_fd(in_);
+    while (Clock::now() < deadline && out_fd_ >= 0)
+        read_some(deadline);
+    Outcome outcome;
+    reap(pid_, deadline, outcome);
+    pid_ = -1;
+    outcome.out = out_;
+    outcome.out_bytes = out_.size();
+    return outcome;
+}
+
+std::string escaped(std::string_view bytes)
+{
+    std::string text;
+    for (const unsigned char c : bytes) {
+        switch (c) {
+        case '\n':
+            text += "\\n";
+            break;
+        case '\t':
+            text += "\\t";
+            break;
+        case '\r':
+            text += "\\r";
+            break;
+        case '\f':
+            text += "\\f";
+            break;
+        case '\\':
+            text += "\\\\";
+            break;
+        default:
+            if (c >= 0x20 && c < 0x7F) {
+                text += static_cast<char>(c);
+            } else {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02x", c);
+                text += hex;
+            }
+        }
+    }
+    return text;
+}
+
+std::string first_difference(std::string_view expected, std::string_view actual)
+{
+    const auto [e, a] = std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end());
+    if (e == expected.end() && a == actual.end())
+        return "";
+    const auto at = static_cast<std::size_t>(e - expected.begin());
+    const std::size_t from = at < 40 ? 0 : at - 40;
+    std::ostringstream text;
+    text << "first difference at byte " << at << " (expected " << expected.size() << " bytes, got "
+         << actual.size() << ")\n  expected: ..." << escaped(expected.substr(from, at - from + 40))
+         << "\n  actual:   ..." << escaped(actual.substr(std::min(from, actual.size()), at - from + 40));
+    return text.str();
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw std::runtime_error("cannot open " + path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+}  // namespace support

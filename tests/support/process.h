@@ -1,0 +1,81 @@
+#pragma once
+
+// Runs a program with its standard streams attached to the test, within a time
+// limit, so that a program that hangs fails the test instead of stalling it.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace support {
+
+using Clock = std::chrono::steady_clock;
+
+struct Outcome {
+    bool timed_out = false;
+    int exit_status = -1;  // when it exited
+    int signal = 0;        // when a signal ended it
+    std::string out;       // standard output, up to keep_output bytes
+    std::string err;       // standard error
+    std::size_t out_bytes = 0;
+    long max_rss_kib = 0;
+
+    bool exited_with(int status) const { return !timed_out && signal == 0 && exit_status == status; }
+    std::string describe() const;
+};
+
+// Fills the chunk with the next piece of input; false once the input is over.
+using InputSource = std::function<bool(std::string& chunk)>;
+
+struct Run {
+    std::vector<std::string> argv;
+    std::string stdin_path;  // standard input from this file, when set
+    InputSource input;       // otherwise from this source through a pipe (empty input when unset)
+    std::chrono::milliseconds limit{20000};
+    std::size_t keep_output = std::numeric_limits<std::size_t>::max();
+};
+
+Outcome run(const Run& how);
+Outcome run_with_input(std::vector<std::string> argv, std::string input,
+                       std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// A program driven through pipes one exchange at a time.
+class Dialogue {
+public:
+    explicit Dialogue(const std::vector<std::string>& argv);
+    ~Dialogue();
+    Dialogue(const Dialogue&) = delete;
+    Dialogue& operator=(const Dialogue&) = delete;
+
+    // Waits until the output read so far ends with the text; false on timeout or end of output.
+    bool wait_for_ending(std::string_view text, std::chrono::milliseconds limit);
+    void send(std::string_view text);
+    void close_input();
+    // Waits for the program to end; its outcome, with all of its output.
+    Outcome finish(std::chrono::milliseconds limit);
+    const std::string& output() const { return out_; }
+
+private:
+    bool read_some(Clock::time_point deadline);
+
+    pid_t pid_ = -1;
+    int in_ = -1;
+    int out_fd_ = -1;
+    std::string out_;
+};
+
+// Where the bytes of two texts first differ, shown with their surroundings.
+std::string first_difference(std::string_view expected, std::string_view actual);
+
+// Bytes as C-style escapes, for messages.
+std::string escaped(std::string_view bytes);
+
+std::string read_file(const std::string& path);
+
+}  // namespace support
