@@ -1,0 +1,164 @@
+#include "tmux.h"
+
+#include <signal.h>
+#include <sys/syscall.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "process.h"
+
+namespace support {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto poll_interval = 10ms;
+
+std::string make_folder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "voci-tty-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+template <typename Check> bool poll_until(Check check, std::chrono::milliseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        if (check())
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(poll_interval);
+    }
+}
+
+}  // namespace
+
+TmuxPane::TmuxPane(const std::string& command, int width, int height)
+    : folder_(make_folder()), socket_(folder_ + "/tmux.sock")
+{
+    tmux({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(width), "-y", std::to_string(height),
+          "-c", folder_, command});
+    tmux({"set-option", "-g", "remain-on-exit", "on"});
+    tmux({"pipe-pane", "-o", "cat >> " + folder_ + "/pane.log"});
+}
+
+TmuxPane::~TmuxPane()
+{
+    try {
+        tmux({"kill-server"});
+    } catch (...) {
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+std::string TmuxPane::tmux(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), {"tmux", "-S", socket_});
+    const Outcome outcome = run_with_input(arguments, "", 10s);
+    if (!outcome.exited_with(0))
+        throw std::runtime_error("tmux " + arguments[3] + " failed: " + outcome.describe());
+    return outcome.out;
+}
+
+void TmuxPane::type(std::string_view text)
+{
+    tmux({"send-keys", "-l", std::string(text)});
+}
+
+void TmuxPane::press(std::string_view key)
+{
+    tmux({"send-keys", std::string(key)});
+}
+
+std::vector<std::string> TmuxPane::screen()
+{
+    std::vector<std::string> rows;
+    std::istringstream text(tmux({"capture-pane", "-p"}));
+    for (std::string row; std::getline(text, row);)
+        rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+    return rows;
+}
+
+std::string TmuxPane::log()
+{
+    std::ifstream file(folder_ + "/pane.log", std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+bool TmuxPane::wait_for(const std::function<bool(const std::vector<std::string>&)>& condition,
+                        std::chrono::milliseconds limit)
+{
+    return poll_until([&] { return condition(screen()); }, limit);
+}
+
+bool TmuxPane::wait_for_line(std::string_view line, std::chrono::milliseconds limit)
+{
+    return wait_for(
+        [&](const std::vector<std::string>& rows) {
+            for (const auto& row : rows)
+                if (row == line)
+                    return true;
+            return false;
+        },
+        limit);
+}
+
+std::string expand_tabs(std::string_view text)
+{
+    std::string row;
+    for (const char c : text) {
+        if (c == '\t')
+            row.append(8 - row.size() % 8, ' ');
+        else
+            row += c;
+    }
+    return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+std::string shown(const std::vector<std::string>& rows)
+{
+    std::size_t end = rows.size();
+    while (end > 0 && rows[end - 1].empty())
+        --end;
+    std::string text;
+    for (std::size_t i = 0; i < end; ++i)
+        text += rows[i] + (i + 1 < end ? "\n" : "");
+    return text;
+}
+
+pid_t wait_for_pid_file(const std::string& path, std::chrono::milliseconds limit)
+{
+    pid_t pid = -1;
+    poll_until(
+        [&] {
+            std::ifstream file(path);
+            return static_cast<bool>(file >> pid);
+        },
+        limit);
+    return pid;
+}
+
+bool wait_until_reading_stdin(pid_t pid, std::chrono::milliseconds limit)
+{
+    return poll_until(
+        [&] {
+            std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+            long number = -1;
+            std::string fd;
+            return file >> number >> fd && number == SYS_read && fd == "0x0";
+        },
+        limit);
+}
+
+}  // namespace support

@@ -1,0 +1,55 @@
+#pragma once
+
+// A real terminal for tests: a tmux pane of a given size on a private server,
+// typed into with send-keys and read with capture-pane. Everything the pane
+// prints is also logged, echo included.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace support {
+
+class TmuxPane {
+public:
+    // Starts command in a width x height pane, in a scratch folder of its own.
+    TmuxPane(const std::string& command, int width, int height);
+    ~TmuxPane();
+    TmuxPane(const TmuxPane&) = delete;
+    TmuxPane& operator=(const TmuxPane&) = delete;
+
+    const std::string& folder() const { return folder_; }
+    void type(std::string_view text);   // literal text
+    void press(std::string_view key);   // a key by tmux's name: Enter, Up, F5, C-c...
+    std::vector<std::string> screen();  // the visible rows, trailing spaces trimmed
+    std::string log();                  // all the bytes the pane has printed so far
+
+    // Polls the screen until the condition holds; false when the time runs out.
+    bool wait_for(const std::function<bool(const std::vector<std::string>&)>& condition,
+                  std::chrono::milliseconds limit);
+    bool wait_for_line(std::string_view line, std::chrono::milliseconds limit);
+
+private:
+    std::string tmux(std::vector<std::string> arguments);
+
+    std::string folder_;
+    std::string socket_;
+};
+
+// A text as a terminal with tab stops every 8 columns shows it on one row.
+std::string expand_tabs(std::string_view text);
+
+// The pane's rows from the first to the last non-empty one, joined by line feeds.
+std::string shown(const std::vector<std::string>& rows);
+
+// The process whose id the file holds, once the file is written; -1 on timeout.
+pid_t wait_for_pid_file(const std::string& path, std::chrono::milliseconds limit);
+
+// True once the process is blocked reading its standard input.
+bool wait_until_reading_stdin(pid_t pid, std::chrono::milliseconds limit);
+
+}  // namespace support

@@ -1,0 +1,352 @@
+// The program in a real terminal: an 80x24 tmux pane running an interactive
+// POSIX shell with job control, as a person would use it. Every wait polls the
+// screen with a bound; no step sleeps and hopes.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "process.h"
+#include "tmux.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Rows = std::vector<std::string>;
+
+constexpr auto limit = 15s;
+const std::string pause_message = "Premere un tasto per continuare . . . ";
+
+const Rows title_rows = {
+    "", "\t\tCaricamento di un array presente nel main,",     "", "\t\t\t attraverso una funzione", "",
+    "", "\tDigita il nunmero delle voci che vuoi inserire : "};
+const Rows entry_header = {"", "", "\t\t Inserimento dati ", ""};
+const Rows listing_header = {"", "", "\t\tVisualizzazione dati ", ""};
+const std::string question = "\tVuoi riprovare ? < s / n >";
+const Rows closing_rows = {"",
+                           "",
+                           "\t\t\tProgramma terminato",
+                           "",
+                           "",
+                           "",
+                           "\t\tPelgarto Demorsio 3 AS INF 6-2-'10",
+                           "",
+                           "",
+                           "\t\t I.T.I.S. Nevaro Quarzeti - Torvea",
+                           "",
+                           "",
+                           "\t\t" + pause_message};
+
+Rows operator+(Rows rows, const Rows& more)
+{
+    rows.insert(rows.end(), more.begin(), more.end());
+    return rows;
+}
+
+std::string screen_of(const Rows& rows)
+{
+    Rows expanded;
+    for (const auto& row : rows)
+        expanded.push_back(support::expand_tabs(row));
+    return support::shown(expanded);
+}
+
+class Terminal : public testing::Test {
+protected:
+    support::TmuxPane pane{"env -i PATH=/usr/bin:/bin HOME=/tmp TERM=tmux-256color ENV= PS1='$ ' sh -i", 80,
+                           24};
+    int commands = 0;
+
+    std::string path(const std::string& name) const { return pane.folder() + "/" + name; }
+
+    // Runs a command in the pane's shell and waits until it has finished.
+    testing::AssertionResult shell(const std::string& command)
+    {
+        const std::string mark = "done-" + std::to_string(++commands);
+        pane.type(command + "; echo done-$((" + std::to_string(commands) + "))");
+        pane.press("Enter");
+        if (pane.wait_for_line(mark, limit))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "the shell did not finish: " << command << "\nscreen:\n"
+                                           << support::shown(pane.screen());
+    }
+
+    std::string stty() { return support::read_file(path("stty")); }
+
+    // Starts the program as a job of the shell.
+    pid_t start_voci()
+    {
+        pane.type("ulimit -c 0; sh -c 'echo $$ > pid; exec " + std::string(VOCI_PATH) + "'");
+        pane.press("Enter");
+        return support::wait_for_pid_file(path("pid"), limit);
+    }
+
+    // Once the shell prompts again, asks it how the program ended.
+    testing::AssertionResult ended_with(int status)
+    {
+        if (!pane.wait_for([](const Rows& rows) { return support::shown(rows).ends_with("\n$"); }, limit))
+            return testing::AssertionFailure() << "no shell prompt after the program:\n"
+                                               << support::shown(pane.screen());
+        pane.type("echo status $?");
+        pane.press("Enter");
+        return shows_line("status " + std::to_string(status));
+    }
+
+    testing::AssertionResult shows(const Rows& rows)
+    {
+        const std::string expected = screen_of(rows);
+        std::string last;
+        if (pane.wait_for([&](const Rows& screen) { return (last = support::shown(screen)) == expected; },
+                          limit))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "expected screen:\n"
+                                           << expected << "\n---- actual screen:\n"
+                                           << last;
+    }
+
+    testing::AssertionResult shows_line(const std::string& row)
+    {
+        if (pane.wait_for_line(support::expand_tabs(row), limit))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "no row \"" << row << "\" in:\n"
+                                           << support::shown(pane.screen());
+    }
+
+    // The bytes the pane printed, once they include the text.
+    std::string log_with(std::string_view text)
+    {
+        std::string log;
+        pane.wait_for([&](const Rows&) { return (log = pane.log()).find(text) != std::string::npos; }, limit);
+        return log;
+    }
+
+    // Every pause ends its line right after the message: no key was echoed.
+    void expect_no_key_echoed()
+    {
+        const std::string log = log_with("\r\nstatus ");
+        std::size_t pauses = 0;
+        for (auto at = log.find(pause_message); at != std::string::npos;
+             at = log.find(pause_message, at + 1)) {
+            ++pauses;
+            EXPECT_EQ(log.substr(at + pause_message.size(), 2), "\r\n")
+                << "after pause " << pauses << ": " << support::escaped(log.substr(at, 60));
+        }
+        EXPECT_GT(pauses, 0u);
+    }
+};
+
+TEST_F(Terminal, ScreensLookAsDesignedAndTheTerminalIsLeftAsFound)
+{
+    ASSERT_TRUE(shell("stty -g > stty"));
+    const std::string before = stty();
+    const pid_t voci = start_voci();
+    ASSERT_GT(voci, 0);
+
+    ASSERT_TRUE(shows(title_rows));
+    pane.type("2");
+    pane.press("Enter");
+    ASSERT_TRUE(shows(entry_header + Rows{"", "\t Inserisci il 1 dato : "}));
+    pane.type("ciao");
+    pane.press("Enter");
+    ASSERT_TRUE(
+        shows(entry_header + Rows{"", "\t Inserisci il 1 dato : ciao", "", "\t Inserisci il 2 dato : "}));
+    pane.type("mondo");
+    pane.press("Enter");
+    const Rows paused = entry_header + Rows{"",           "\t Inserisci il 1 dato : ciao",
+                                            "",           "\t Inserisci il 2 dato : mondo",
+                                            "",           "",
+                                            pause_message};
+    ASSERT_TRUE(shows(paused));
+
+    // Blocked on the keyboard, with the screen unchanged.
+    ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
+    EXPECT_EQ(support::shown(pane.screen()), screen_of(paused));
+
+    pane.type("x");
+    ASSERT_TRUE(shows(listing_header + Rows{"", "\t dato 1 : ciao", "\t dato 2 : mondo", "", question}));
+    pane.type("n");
+    pane.press("Enter");
+    ASSERT_TRUE(shows(closing_rows));
+    ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
+    pane.type("x");
+    EXPECT_TRUE(ended_with(0));
+
+    ASSERT_TRUE(shell("stty -g > stty"));
+    EXPECT_EQ(stty(), before);
+    expect_no_key_echoed();
+}
+
+struct Key {
+    const char* name;
+    std::string keys;
+    bool literal;  // typed as text rather than named
+};
+
+class PauseKey : public Terminal, public testing::WithParamInterface<Key> {};
+
+TEST_P(PauseKey, IsConsumedWholeAndNotEchoed)
+{
+    ASSERT_GT(start_voci(), 0);
+    ASSERT_TRUE(shows(title_rows));
+    pane.type("1 uno");  // typed ahead: the count and the first word on one line
+    pane.press("Enter");
+    ASSERT_TRUE(shows_line(pause_message));
+
+    GetParam().literal ? pane.type(GetParam().keys) : pane.press(GetParam().keys);
+    ASSERT_TRUE(shows(listing_header + Rows{"", "\t dato 1 : uno", "", question}));
+    // A byte of the key left behind would be taken as this answer.
+    pane.type("s");
+    pane.press("Enter");
+    ASSERT_TRUE(shows(title_rows));
+    pane.type("0");
+    pane.press("Enter");
+    ASSERT_TRUE(shows_line(pause_message));
+    GetParam().literal ? pane.type(GetParam().keys) : pane.press(GetParam().keys);
+    ASSERT_TRUE(shows(listing_header + Rows{"", "", question}));
+    pane.type("n");
+    pane.press("Enter");
+    ASSERT_TRUE(shows(closing_rows));
+    GetParam().literal ? pane.type(GetParam().keys) : pane.press(GetParam().keys);
+    EXPECT_TRUE(ended_with(0));
+    expect_no_key_echoed();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PauseKey,
+                         testing::Values(Key{"letter", "x", true}, Key{"enter", "Enter", false},
+                                         Key{"arrow", "Up", false}, Key{"function_key", "F5", false},
+                                         Key{"escape", "Escape", false}, Key{"e_grave", "\xc3\xa8", true},
+                                         Key{"i_grave", "\xc3\xac", true},
+                                         Key{"euro_sign", "\xe2\x82\xac", true}),
+                         [](const testing::TestParamInfo<Key>& info) {
+                             return std::string(info.param.name);
+                         });
+
+struct Ending {
+    const char* name;
+    const char* key;  // typed in the pane, or empty to send the signal from outside
+    int signal;
+};
+
+class EndedBySignal : public Terminal, public testing::WithParamInterface<Ending> {};
+
+TEST_P(EndedBySignal, WhileWaitingForAKeyRestoresTheTerminalAndDiesOfThatSignal)
+{
+    ASSERT_TRUE(shell("stty -g > stty"));
+    const std::string before = stty();
+    const pid_t voci = start_voci();
+    ASSERT_GT(voci, 0);
+    ASSERT_TRUE(shows(title_rows));
+    pane.type("0");
+    pane.press("Enter");
+    ASSERT_TRUE(shows_line(pause_message));
+    ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
+
+    if (*GetParam().key)
+        pane.press(GetParam().key);
+    else
+        ::kill(voci, GetParam().signal);
+    ASSERT_TRUE(ended_with(128 + GetParam().signal));
+
+    ASSERT_TRUE(shell("stty -g > stty"));
+    EXPECT_EQ(stty(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal,
+                         testing::Values(Ending{"ctrl_c", "C-c", SIGINT},
+                                         Ending{"ctrl_backslash", "C-\\", SIGQUIT},
+                                         Ending{"sigterm", "", SIGTERM}, Ending{"sighup", "", SIGHUP}),
+                         [](const testing::TestParamInfo<Ending>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(Terminal, CtrlZInAPauseSuspendsWithTheTerminalRestoredAndFgResumesTheWait)
+{
+    ASSERT_TRUE(shell("stty -g > stty"));
+    const std::string before = stty();
+    const pid_t voci = start_voci();
+    ASSERT_GT(voci, 0);
+    ASSERT_TRUE(shows(title_rows));
+    pane.type("1 uno");
+    pane.press("Enter");
+    ASSERT_TRUE(shows_line(pause_message));
+
+    pane.press("C-z");
+    ASSERT_TRUE(pane.wait_for(
+        [](const Rows& rows) {
+            for (const auto& row : rows)
+                if (row.find("Stopped") != std::string::npos)
+                    return true;
+            return false;
+        },
+        limit))
+        << support::shown(pane.screen());
+    ASSERT_TRUE(shell("stty -g > stty"));
+    EXPECT_EQ(stty(), before) << "suspended with the terminal changed";
+
+    pane.type("fg");
+    pane.press("Enter");
+    ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
+    pane.type("x");  // one key, without Enter, ends the pause
+    ASSERT_TRUE(shows(listing_header + Rows{"", "\t dato 1 : uno", "", question}));
+    pane.type("n");
+    pane.press("Enter");
+    ASSERT_TRUE(shows(closing_rows));
+    pane.type("x");
+    EXPECT_TRUE(ended_with(0));
+    ASSERT_TRUE(shell("stty -g > stty"));
+    EXPECT_EQ(stty(), before);
+
+    // The resumed pause did not echo its key: the job's name, then the line
+    // that ends the pause, then the listing's clear screen.
+    const std::string clear = "\x1b[H\x1b[2J";
+    const std::string log = log_with("\r\nstatus ");
+    const auto resumed = log.rfind("fg\r\n");
+    ASSERT_NE(resumed, std::string::npos);
+    const auto listing = log.find(clear, resumed);
+    ASSERT_NE(listing, std::string::npos);
+    EXPECT_NE(log.substr(listing - 3, 3), "x\r\n")
+        << support::escaped(log.substr(resumed, listing - resumed));
+}
+
+TEST_F(Terminal, CtrlDAtTheCountLeadsToAClosingScreenThatStillWaits)
+{
+    const pid_t voci = start_voci();
+    ASSERT_GT(voci, 0);
+    ASSERT_TRUE(shows(title_rows));
+    pane.press("C-d");
+    ASSERT_TRUE(shows(closing_rows));
+    ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
+    EXPECT_EQ(support::shown(pane.screen()), screen_of(closing_rows));
+    pane.type("x");
+    EXPECT_TRUE(ended_with(0));
+}
+
+TEST_F(Terminal, AWholeDialogueStartsNoOtherProcess)
+{
+    pane.type("strace -f -e trace=process -o trace " + std::string(VOCI_PATH));
+    pane.press("Enter");
+    ASSERT_TRUE(shows(title_rows));
+    pane.type("1 uno");
+    pane.press("Enter");
+    ASSERT_TRUE(shows_line(pause_message));
+    pane.press("Up");
+    ASSERT_TRUE(shows_line(question));
+    pane.type("n");
+    pane.press("Enter");
+    ASSERT_TRUE(shows(closing_rows));
+    pane.type("x");
+    EXPECT_TRUE(ended_with(0));
+
+    const std::string trace = support::read_file(path("trace"));
+    std::size_t execs = 0;
+    for (auto at = trace.find("execve("); at != std::string::npos; at = trace.find("execve(", at + 1))
+        ++execs;
+    EXPECT_EQ(execs, 1u) << trace;
+    for (const char* call : {"fork(", "vfork(", "clone(", "clone3("})
+        EXPECT_EQ(trace.find(call), std::string::npos) << call << " in:\n" << trace;
+}
+
+}  // namespace
