@@ -23,6 +23,8 @@ struct WordCase {
     std::string input;
     std::string row;   // what the row holds up to its NUL
     std::string rest;  // what the next read meets
+
+    friend void PrintTo(const WordCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ReadWord : public testing::TestWithParam<WordCase> {};
@@ -91,6 +93,8 @@ struct CountCase {
     Esito esito;
     int numero;  // meaningful when a count was read
     std::string rest;
+
+    friend void PrintTo(const CountCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ReadCount : public testing::TestWithParam<CountCase> {};

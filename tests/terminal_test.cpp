@@ -183,6 +183,8 @@ struct Key {
     const char* name;
     std::string keys;
     bool literal;  // typed as text rather than named
+
+    friend void PrintTo(const Key& key, std::ostream* out) { *out << key.name; }
 };
 
 class PauseKey : public Terminal, public testing::WithParamInterface<Key> {};
@@ -228,6 +230,8 @@ struct Ending {
     const char* name;
     const char* key;  // typed in the pane, or empty to send the signal from outside
     int signal;
+
+    friend void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
 };
 
 class EndedBySignal : public Terminal, public testing::WithParamInterface<Ending> {};
@@ -326,6 +330,9 @@ TEST_F(Terminal, CtrlDAtTheCountLeadsToAClosingScreenThatStillWaits)
 
 TEST_F(Terminal, AWholeDialogueStartsNoOtherProcess)
 {
+#ifdef VOCI_SANITIZED
+    GTEST_SKIP() << "the sanitizer runtime starts a thread of its own and stops under ptrace";
+#endif
     pane.type("strace -f -e trace=process -o trace " + std::string(VOCI_PATH));
     pane.press("Enter");
     ASSERT_TRUE(shows(title_rows));
