@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "process.h"
+#include "screens.h"
 
 namespace {
 
@@ -20,17 +21,7 @@ using namespace std::chrono_literals;
 constexpr int shards = 8;
 constexpr int cases_per_shard = 300;
 
-const std::string title =
-    "\n\t\tCaricamento di un array presente nel main,\n\n\t\t\t attraverso una funzione\n\n\n\t"
-    "Digita il nunmero delle voci che vuoi inserire : ";
-const std::string pause_text = "Premere un tasto per continuare . . . \n";
-const std::string entry_header = "\n\n\t\t Inserimento dati \n\n";
-const std::string listing_header = "\n\n\t\tVisualizzazione dati \n\n";
-const std::string question = "\n\n\tVuoi riprovare ? < s / n >";
-const std::string closing =
-    "\n\n\t\t\tProgramma terminato\n\n\n\n\t\tPelgarto Demorsio 3 AS INF 6-2-'10\n\n\n"
-    "\t\t I.T.I.S. Nevaro Quarzeti - Torvea\n\n\n\t\t" +
-    pause_text;
+using namespace support::screens;
 
 class Generator {
 public:
@@ -262,7 +253,7 @@ std::string broken_invariant(std::string_view input, std::string_view output)
         } else if (screen.starts_with(entry_header) && expect == Expect::title_entry_or_closing) {
             screen.remove_prefix(entry_header.size());
             entries = numbered_lines(screen, "\n\t Inserisci il ", " dato : ", nullptr);
-            if (entries < 0 || entries > 5 || screen != "\n\n" + pause_text)
+            if (entries < 0 || entries > 5 || screen != "\n\n" + pause_line)
                 return where + "malformed entry screen";
             expect = Expect::listing;
         } else if (screen.starts_with(listing_header) && expect == Expect::listing) {
@@ -317,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(Shards, RandomDialogues, testing::Range(0, shards));
 // The checker itself must reject what breaks the dialogue.
 TEST(InvariantChecker, RejectsBrokenOutputs)
 {
-    const std::string entry = "\f" + entry_header + "\n\t Inserisci il 1 dato : \n\n" + pause_text;
+    const std::string entry = support::screens::entry(1);
     const std::string good =
         "\f" + title + entry + "\f" + listing_header + "\n\t dato 1 : ciao" + question + "\f" + closing;
     EXPECT_EQ(broken_invariant("1 ciao n", good), "");

@@ -8,15 +8,16 @@
 #include <string>
 
 #include "process.h"
+#include "screens.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 constexpr auto limit = 10s;
-const std::string count_prompt = "Digita il nunmero delle voci che vuoi inserire : ";
-const std::string question = "\n\n\tVuoi riprovare ? < s / n >";
-const std::string closing_pause = "Torvea\n\n\n\t\tPremere un tasto per continuare . . . \n";
+using support::screens::count_prompt;
+using support::screens::question;
+const std::string closing_pause = "Torvea\n\n\n\t\t" + support::screens::pause_line;
 
 testing::AssertionResult shows(support::Dialogue& dialogue, const std::string& text)
 {
@@ -39,9 +40,7 @@ TEST(PipeDialogue, EveryPromptArrivesBeforeTheProgramWaitsForItsAnswer)
     voci.send("S\n");
     ASSERT_TRUE(shows(voci, count_prompt));
     voci.send("tre\n");  // not a number: asked again
-    ASSERT_TRUE(shows(
-        voci, "\f\n\t\tCaricamento di un array presente nel main,\n\n\t\t\t attraverso una funzione\n\n\n\t" +
-                  count_prompt));
+    ASSERT_TRUE(shows(voci, "\f" + support::screens::title));
     voci.send("1\n");
     ASSERT_TRUE(shows(voci, "\n\t Inserisci il 1 dato : "));
     voci.send("fine\n");

@@ -21,6 +21,8 @@ namespace {
 
 using std::chrono::milliseconds;
 
+constexpr std::size_t tail_bytes = 4096;
+
 void fail(const char* what)
 {
     throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
@@ -179,6 +181,9 @@ Outcome run(const Run& how)
                 continue;
             }
             outcome.out_bytes += static_cast<std::size_t>(n);
+            outcome.out_tail.append(buffer, static_cast<std::size_t>(n));
+            if (outcome.out_tail.size() > tail_bytes)
+                outcome.out_tail.erase(0, outcome.out_tail.size() - tail_bytes);
             const std::size_t room = how.keep_output - std::min(how.keep_output, outcome.out.size());
             outcome.out.append(buffer, std::min(room, static_cast<std::size_t>(n)));
         }

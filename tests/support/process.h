@@ -22,6 +22,7 @@ struct Outcome {
     int exit_status = -1;  // when it exited
     int signal = 0;        // when a signal ended it
     std::string out;       // standard output, up to keep_output bytes
+    std::string out_tail;  // its last bytes, however long it was
     std::string err;       // standard error
     std::size_t out_bytes = 0;
     long max_rss_kib = 0;

@@ -1,0 +1,197 @@
+// Inputs of any size leave memory flat, and the output path writes in large
+// pieces. Both are counted, not timed: peak resident memory as GNU time
+// reports it, and system calls as strace counts them.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "process.h"
+#include "screens.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace screens = support::screens;
+
+constexpr std::size_t mib = 1024 * 1024;
+
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "voci-scale-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Input made of a head, a long run of one byte, and a tail, produced a piece
+// at a time so that the test itself stays small.
+support::InputSource streamed(std::string head, char fill, std::size_t fill_bytes, std::string tail)
+{
+    return [head = std::move(head), fill, left = fill_bytes, tail = std::move(tail),
+            stage = 0](std::string& chunk) mutable {
+        switch (stage) {
+        case 0:
+            chunk = head;
+            stage = 1;
+            return true;
+        case 1:
+            if (left > 0) {
+                const std::size_t n = std::min(left, mib);
+                chunk.assign(n, fill);
+                left -= n;
+                return true;
+            }
+            chunk = tail;
+            stage = 2;
+            return true;
+        default:
+            return false;
+        }
+    };
+}
+
+// Repeats a pass's input, then ends with a last one.
+support::InputSource repeated(std::string pass, std::size_t times, std::string last)
+{
+    return [pass = std::move(pass), times, last = std::move(last),
+            done = std::size_t{0}](std::string& chunk) mutable {
+        if (done > times)
+            return false;
+        chunk.clear();
+        for (; done < times && chunk.size() < mib; ++done)
+            chunk += pass;
+        if (done == times && chunk.size() < mib) {
+            chunk += last;
+            ++done;
+        }
+        return true;
+    };
+}
+
+struct Measured {
+    support::Outcome outcome;
+    long peak_kib = 0;
+};
+
+Measured measure(support::InputSource input, const ScratchFolder& scratch)
+{
+    support::Run how;
+    how.argv = {"/usr/bin/time", "-f", "%M", "-o", scratch / "peak", VOCI_PATH};
+    how.input = std::move(input);
+    how.keep_output = 0;
+    how.limit = 300s;
+    Measured measured{support::run(how)};
+    std::ifstream(scratch / "peak") >> measured.peak_kib;
+    return measured;
+}
+
+struct SizeCase {
+    const char* name;
+    std::function<support::InputSource()> input;
+    std::function<std::size_t()> output_bytes;  // what the whole dialogue writes
+
+    friend void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class InputOfAnySize : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(InputOfAnySize, EndsWithStatusZeroAndFlatMemory)
+{
+    ScratchFolder scratch;
+    const Measured small = measure(streamed("1\nuno\nn\n", ' ', 0, ""), scratch);
+    ASSERT_TRUE(small.outcome.exited_with(0)) << small.outcome.describe();
+    ASSERT_GT(small.peak_kib, 0) << "no peak memory reported";
+
+    const Measured large = measure(GetParam().input(), scratch);
+    ASSERT_TRUE(large.outcome.exited_with(0)) << large.outcome.describe();
+    EXPECT_EQ(large.outcome.out_bytes, GetParam().output_bytes());
+    EXPECT_TRUE(large.outcome.out_tail.ends_with("\f" + screens::closing))
+        << support::escaped(large.outcome.out_tail);
+    EXPECT_LE(large.peak_kib, small.peak_kib + 1024)
+        << "peak resident memory " << large.peak_kib << " KiB against " << small.peak_kib
+        << " KiB for a short run";
+}
+
+const std::string word_29(29, 'a');
+const std::vector<std::string> five = {"uno", "due", "tre", "quattro", "cinque"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, InputOfAnySize,
+    testing::Values(
+        SizeCase{"word_of_256_mib", [] { return streamed("1\n", 'a', 256 * mib, "\nn\n"); },
+                 [] { return (screens::pass({word_29}) + "\f" + screens::closing).size(); }},
+        SizeCase{"blank_lines_of_256_mib", [] { return streamed("", '\n', 256 * mib, "1\nuno\nn\n"); },
+                 [] { return (screens::pass({"uno"}) + "\f" + screens::closing).size(); }},
+        SizeCase{"count_of_100000_digits",
+                 [] { return streamed("", '7', 100000, "\nuno due tre quattro cinque\nn\n"); },
+                 [] { return (screens::pass(five) + "\f" + screens::closing).size(); }},
+        SizeCase{"a_million_passes", [] { return repeated("1 a s\n", 999999, "1 a n\n"); },
+                 [] { return 1000000 * screens::pass({"a"}).size() + ("\f" + screens::closing).size(); }}),
+    [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
+
+// Calls per name from a summary written by strace -c.
+std::map<std::string, long> system_calls(const std::string& summary)
+{
+    std::map<std::string, long> calls;
+    std::istringstream lines(summary);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::vector<std::string> words;
+        for (std::string word; fields >> word;)
+            words.push_back(word);
+        // % time, seconds, usecs/call, calls, [errors,] syscall
+        if (words.size() >= 5 && std::isdigit(static_cast<unsigned char>(words[0][0])))
+            calls[words.back()] = std::stol(words[3]);
+    }
+    return calls;
+}
+
+std::map<std::string, long> calls_for_passes(std::size_t passes, const ScratchFolder& scratch)
+{
+    const std::string pass = "2\nciao\nmondo\ns\n";
+    {
+        std::ofstream input(scratch / "input", std::ios::binary);
+        for (std::size_t i = 1; i < passes; ++i)
+            input << pass;
+        input << "2\nciao\nmondo\nn\n";
+    }
+    support::Run how;
+    how.argv = {"strace", "-f", "-c", "-o", scratch / "summary", "-e", "trace=write,ioctl", VOCI_PATH};
+    how.stdin_path = scratch / "input";
+    how.keep_output = 0;
+    how.limit = 120s;
+    const support::Outcome outcome = support::run(how);
+    EXPECT_TRUE(outcome.exited_with(0)) << outcome.describe();
+    EXPECT_EQ(outcome.out_bytes,
+              passes * screens::pass({"ciao", "mondo"}).size() + 1 + screens::closing.size());
+    return system_calls(support::read_file(scratch / "summary"));
+}
+
+TEST(OutputPath, WritesInLargePiecesAndAsksAboutTheTerminalOnce)
+{
+    ScratchFolder scratch;
+    auto few = calls_for_passes(10, scratch);
+    auto many = calls_for_passes(10000, scratch);
+    EXPECT_LT(many["write"], 1000) << "write calls for 10,000 passes";
+    EXPECT_GT(many["write"], 0) << "strace counted no write at all";
+    EXPECT_EQ(many["ioctl"], few["ioctl"]) << "terminal queries grow with the passes";
+}
+
+}  // namespace
