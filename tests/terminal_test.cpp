@@ -76,12 +76,19 @@ protected:
 
     std::string stty() { return support::read_file(path("stty")); }
 
-    // Starts the program as a job of the shell.
+    void enter(const std::string& line)
+    {
+        pane.type(line);
+        pane.press("Enter");
+    }
+
+    // Starts the program as a job of the shell; its process id once the title
+    // shows, otherwise -1.
     pid_t start_voci()
     {
-        pane.type("ulimit -c 0; sh -c 'echo $$ > pid; exec " + std::string(VOCI_PATH) + "'");
-        pane.press("Enter");
-        return support::wait_for_pid_file(path("pid"), limit);
+        enter("ulimit -c 0; sh -c 'echo $$ > pid; exec " + std::string(VOCI_PATH) + "'");
+        const pid_t voci = support::wait_for_pid_file(path("pid"), limit);
+        return voci > 0 && shows(title_rows) ? voci : -1;
     }
 
     // Once the shell prompts again, asks it how the program ended.
@@ -90,8 +97,7 @@ protected:
         if (!pane.wait_for([](const Rows& rows) { return support::shown(rows).ends_with("\n$"); }, limit))
             return testing::AssertionFailure() << "no shell prompt after the program:\n"
                                                << support::shown(pane.screen());
-        pane.type("echo status $?");
-        pane.press("Enter");
+        enter("echo status $?");
         return shows_line("status " + std::to_string(status));
     }
 
@@ -145,16 +151,12 @@ TEST_F(Terminal, ScreensLookAsDesignedAndTheTerminalIsLeftAsFound)
     const pid_t voci = start_voci();
     ASSERT_GT(voci, 0);
 
-    ASSERT_TRUE(shows(title_rows));
-    pane.type("2");
-    pane.press("Enter");
+    enter("2");
     ASSERT_TRUE(shows(entry_header + Rows{"", "\t Inserisci il 1 dato : "}));
-    pane.type("ciao");
-    pane.press("Enter");
+    enter("ciao");
     ASSERT_TRUE(
         shows(entry_header + Rows{"", "\t Inserisci il 1 dato : ciao", "", "\t Inserisci il 2 dato : "}));
-    pane.type("mondo");
-    pane.press("Enter");
+    enter("mondo");
     const Rows paused = entry_header + Rows{"",           "\t Inserisci il 1 dato : ciao",
                                             "",           "\t Inserisci il 2 dato : mondo",
                                             "",           "",
@@ -167,8 +169,7 @@ TEST_F(Terminal, ScreensLookAsDesignedAndTheTerminalIsLeftAsFound)
 
     pane.type("x");
     ASSERT_TRUE(shows(listing_header + Rows{"", "\t dato 1 : ciao", "\t dato 2 : mondo", "", question}));
-    pane.type("n");
-    pane.press("Enter");
+    enter("n");
     ASSERT_TRUE(shows(closing_rows));
     ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
     pane.type("x");
@@ -192,24 +193,19 @@ class PauseKey : public Terminal, public testing::WithParamInterface<Key> {};
 TEST_P(PauseKey, IsConsumedWholeAndNotEchoed)
 {
     ASSERT_GT(start_voci(), 0);
-    ASSERT_TRUE(shows(title_rows));
-    pane.type("1 uno");  // typed ahead: the count and the first word on one line
-    pane.press("Enter");
+    enter("1 uno");  // typed ahead: the count and the first word on one line
     ASSERT_TRUE(shows_line(pause_message));
 
     GetParam().literal ? pane.type(GetParam().keys) : pane.press(GetParam().keys);
     ASSERT_TRUE(shows(listing_header + Rows{"", "\t dato 1 : uno", "", question}));
     // A byte of the key left behind would be taken as this answer.
-    pane.type("s");
-    pane.press("Enter");
+    enter("s");
     ASSERT_TRUE(shows(title_rows));
-    pane.type("0");
-    pane.press("Enter");
+    enter("0");
     ASSERT_TRUE(shows_line(pause_message));
     GetParam().literal ? pane.type(GetParam().keys) : pane.press(GetParam().keys);
     ASSERT_TRUE(shows(listing_header + Rows{"", "", question}));
-    pane.type("n");
-    pane.press("Enter");
+    enter("n");
     ASSERT_TRUE(shows(closing_rows));
     GetParam().literal ? pane.type(GetParam().keys) : pane.press(GetParam().keys);
     EXPECT_TRUE(ended_with(0));
@@ -242,9 +238,7 @@ TEST_P(EndedBySignal, WhileWaitingForAKeyRestoresTheTerminalAndDiesOfThatSignal)
     const std::string before = stty();
     const pid_t voci = start_voci();
     ASSERT_GT(voci, 0);
-    ASSERT_TRUE(shows(title_rows));
-    pane.type("0");
-    pane.press("Enter");
+    enter("0");
     ASSERT_TRUE(shows_line(pause_message));
     ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
 
@@ -272,9 +266,7 @@ TEST_F(Terminal, CtrlZInAPauseSuspendsWithTheTerminalRestoredAndFgResumesTheWait
     const std::string before = stty();
     const pid_t voci = start_voci();
     ASSERT_GT(voci, 0);
-    ASSERT_TRUE(shows(title_rows));
-    pane.type("1 uno");
-    pane.press("Enter");
+    enter("1 uno");
     ASSERT_TRUE(shows_line(pause_message));
 
     pane.press("C-z");
@@ -290,13 +282,11 @@ TEST_F(Terminal, CtrlZInAPauseSuspendsWithTheTerminalRestoredAndFgResumesTheWait
     ASSERT_TRUE(shell("stty -g > stty"));
     EXPECT_EQ(stty(), before) << "suspended with the terminal changed";
 
-    pane.type("fg");
-    pane.press("Enter");
+    enter("fg");
     ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
     pane.type("x");  // one key, without Enter, ends the pause
     ASSERT_TRUE(shows(listing_header + Rows{"", "\t dato 1 : uno", "", question}));
-    pane.type("n");
-    pane.press("Enter");
+    enter("n");
     ASSERT_TRUE(shows(closing_rows));
     pane.type("x");
     EXPECT_TRUE(ended_with(0));
@@ -319,7 +309,6 @@ TEST_F(Terminal, CtrlDAtTheCountLeadsToAClosingScreenThatStillWaits)
 {
     const pid_t voci = start_voci();
     ASSERT_GT(voci, 0);
-    ASSERT_TRUE(shows(title_rows));
     pane.press("C-d");
     ASSERT_TRUE(shows(closing_rows));
     ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
@@ -336,13 +325,11 @@ TEST_F(Terminal, AWholeDialogueStartsNoOtherProcess)
     pane.type("strace -f -e trace=process -o trace " + std::string(VOCI_PATH));
     pane.press("Enter");
     ASSERT_TRUE(shows(title_rows));
-    pane.type("1 uno");
-    pane.press("Enter");
+    enter("1 uno");
     ASSERT_TRUE(shows_line(pause_message));
     pane.press("Up");
     ASSERT_TRUE(shows_line(question));
-    pane.type("n");
-    pane.press("Enter");
+    enter("n");
     ASSERT_TRUE(shows(closing_rows));
     pane.type("x");
     EXPECT_TRUE(ended_with(0));
