@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr std::size_t dimensione_buffer = 64 * 1024;
+constexpr std::size_t dimensione_buffer = std::size_t{64} * 1024;
 constexpr char messaggio_pausa[] = "Premere un tasto per continuare . . . ";
 
 // Erase the screen and its scroll-back, cursor to the top left corner.
@@ -215,7 +215,9 @@ bool leggi_seguito(unsigned char& byte)
 
 int byte_seguenti_utf8(unsigned char primo)
 {
-    if (primo >= 0xF0 && primo <= 0xF7)
+    if (primo >= 0xF8)
+        return 0;
+    if (primo >= 0xF0)
         return 3;
     if (primo >= 0xE0)
         return 2;
