@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "process.h"
 #include "screens.h"
@@ -29,25 +30,26 @@ testing::AssertionResult shows(support::Dialogue& dialogue, const std::string& t
 
 TEST(PipeDialogue, EveryPromptArrivesBeforeTheProgramWaitsForItsAnswer)
 {
+    struct Exchange {
+        std::string answer;  // written once the previous prompt was read
+        std::string prompt;  // what the program must then show
+    };
+    const std::vector<Exchange> exchanges = {
+        {"", count_prompt},
+        {"2\n", "\n\t Inserisci il 1 dato : "},
+        {"ciao\n", "\n\t Inserisci il 2 dato : "},
+        {"mondo\n", "\n\t dato 1 : ciao\n\t dato 2 : mondo" + question},
+        {"S\n", count_prompt},
+        {"tre\n", "\f" + support::screens::title},  // not a number: asked again
+        {"1\n", "\n\t Inserisci il 1 dato : "},
+        {"fine\n", "\n\t dato 1 : fine" + question},
+        {"n\n", closing_pause},
+    };
     support::Dialogue voci({VOCI_PATH});
-    ASSERT_TRUE(shows(voci, count_prompt));
-    voci.send("2\n");
-    ASSERT_TRUE(shows(voci, "\n\t Inserisci il 1 dato : "));
-    voci.send("ciao\n");
-    ASSERT_TRUE(shows(voci, "\n\t Inserisci il 2 dato : "));
-    voci.send("mondo\n");
-    ASSERT_TRUE(shows(voci, "\n\t dato 1 : ciao\n\t dato 2 : mondo" + question));
-    voci.send("S\n");
-    ASSERT_TRUE(shows(voci, count_prompt));
-    voci.send("tre\n");  // not a number: asked again
-    ASSERT_TRUE(shows(voci, "\f" + support::screens::title));
-    voci.send("1\n");
-    ASSERT_TRUE(shows(voci, "\n\t Inserisci il 1 dato : "));
-    voci.send("fine\n");
-    ASSERT_TRUE(shows(voci, "\n\t dato 1 : fine" + question));
-    voci.send("n\n");
-    ASSERT_TRUE(shows(voci, closing_pause));
-
+    for (const auto& [answer, prompt] : exchanges) {
+        voci.send(answer);
+        ASSERT_TRUE(shows(voci, prompt)) << "after " << support::escaped(answer);
+    }
     const support::Outcome outcome = voci.finish(limit);
     EXPECT_TRUE(outcome.exited_with(0)) << outcome.describe();
 }

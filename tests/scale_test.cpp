@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -19,26 +19,6 @@ using namespace std::chrono_literals;
 namespace screens = support::screens;
 
 constexpr std::size_t mib = 1024 * 1024;
-
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "voci-scale-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 // Input made of a head, a long run of one byte, and a tail, produced a piece
 // at a time so that the test itself stays small.
@@ -90,7 +70,7 @@ struct Measured {
     long peak_kib = 0;
 };
 
-Measured measure(support::InputSource input, const ScratchFolder& scratch)
+Measured measure(support::InputSource input, const support::ScratchFolder& scratch)
 {
     support::Run how;
     how.argv = {"/usr/bin/time", "-f", "%M", "-o", scratch / "peak", VOCI_PATH};
@@ -114,7 +94,7 @@ class InputOfAnySize : public testing::TestWithParam<SizeCase> {};
 
 TEST_P(InputOfAnySize, EndsWithStatusZeroAndFlatMemory)
 {
-    ScratchFolder scratch;
+    const support::ScratchFolder scratch("voci-scale");
     const Measured small = measure(streamed("1\nuno\nn\n", ' ', 0, ""), scratch);
     ASSERT_TRUE(small.outcome.exited_with(0)) << small.outcome.describe();
     ASSERT_GT(small.peak_kib, 0) << "no peak memory reported";
@@ -163,7 +143,7 @@ std::map<std::string, long> system_calls(const std::string& summary)
     return calls;
 }
 
-std::map<std::string, long> calls_for_passes(std::size_t passes, const ScratchFolder& scratch)
+std::map<std::string, long> calls_for_passes(std::size_t passes, const support::ScratchFolder& scratch)
 {
     const std::string pass = "2\nciao\nmondo\ns\n";
     {
@@ -186,7 +166,7 @@ std::map<std::string, long> calls_for_passes(std::size_t passes, const ScratchFo
 
 TEST(OutputPath, WritesInLargePiecesAndAsksAboutTheTerminalOnce)
 {
-    ScratchFolder scratch;
+    const support::ScratchFolder scratch("voci-scale");
     auto few = calls_for_passes(10, scratch);
     auto many = calls_for_passes(10000, scratch);
     EXPECT_LT(many["write"], 1000) << "write calls for 10,000 passes";

@@ -7,9 +7,11 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "process.h"
+#include "screens.h"
 #include "tmux.h"
 
 namespace {
@@ -18,33 +20,27 @@ using namespace std::chrono_literals;
 using Rows = std::vector<std::string>;
 
 constexpr auto limit = 15s;
-const std::string pause_message = "Premere un tasto per continuare . . . ";
+namespace screens = support::screens;
 
-const Rows title_rows = {
-    "", "\t\tCaricamento di un array presente nel main,",     "", "\t\t\t attraverso una funzione", "",
-    "", "\tDigita il nunmero delle voci che vuoi inserire : "};
-const Rows entry_header = {"", "", "\t\t Inserimento dati ", ""};
-const Rows listing_header = {"", "", "\t\tVisualizzazione dati ", ""};
-const std::string question = "\tVuoi riprovare ? < s / n >";
-const Rows closing_rows = {"",
-                           "",
-                           "\t\t\tProgramma terminato",
-                           "",
-                           "",
-                           "",
-                           "\t\tPelgarto Demorsio 3 AS INF 6-2-'10",
-                           "",
-                           "",
-                           "\t\t I.T.I.S. Nevaro Quarzeti - Torvea",
-                           "",
-                           "",
-                           "\t\t" + pause_message};
-
-Rows operator+(Rows rows, const Rows& more)
+// The rows a text fills on a freshly cleared terminal.
+Rows rows_of(std::string_view text)
 {
-    rows.insert(rows.end(), more.begin(), more.end());
-    return rows;
+    if (text.starts_with('\f'))
+        text.remove_prefix(1);
+    Rows rows;
+    for (std::size_t at = 0;; ++at) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        rows.emplace_back(text.substr(at, end - at));
+        if (end == text.size())
+            return rows;
+        at = end;
+    }
 }
+
+const std::string pause_message = rows_of(screens::pause_line).front();
+const std::string question = rows_of(screens::question).back();
+const Rows title_rows = rows_of(screens::title);
+const Rows closing_rows = rows_of(screens::closing);
 
 std::string screen_of(const Rows& rows)
 {
@@ -66,8 +62,7 @@ protected:
     testing::AssertionResult shell(const std::string& command)
     {
         const std::string mark = "done-" + std::to_string(++commands);
-        pane.type(command + "; echo done-$((" + std::to_string(commands) + "))");
-        pane.press("Enter");
+        enter(command + "; echo done-$((" + std::to_string(commands) + "))");
         if (pane.wait_for_line(mark, limit))
             return testing::AssertionSuccess();
         return testing::AssertionFailure() << "the shell did not finish: " << command << "\nscreen:\n"
@@ -89,6 +84,17 @@ protected:
         enter("ulimit -c 0; sh -c 'echo $$ > pid; exec " + std::string(VOCI_PATH) + "'");
         const pid_t voci = support::wait_for_pid_file(path("pid"), limit);
         return voci > 0 && shows(title_rows) ? voci : -1;
+    }
+
+    // Starts the program and answers its first prompt; its process id once the
+    // first pause shows, otherwise -1.
+    pid_t start_and_pause(const std::string& count_line)
+    {
+        const pid_t voci = start_voci();
+        if (voci < 0)
+            return -1;
+        enter(count_line);
+        return shows_line(pause_message) ? voci : -1;
     }
 
     // Once the shell prompts again, asks it how the program ended.
@@ -152,15 +158,15 @@ TEST_F(Terminal, ScreensLookAsDesignedAndTheTerminalIsLeftAsFound)
     ASSERT_GT(voci, 0);
 
     enter("2");
-    ASSERT_TRUE(shows(entry_header + Rows{"", "\t Inserisci il 1 dato : "}));
+    ASSERT_TRUE(shows(rows_of(screens::entry_header + "\n\t Inserisci il 1 dato : ")));
     enter("ciao");
-    ASSERT_TRUE(
-        shows(entry_header + Rows{"", "\t Inserisci il 1 dato : ciao", "", "\t Inserisci il 2 dato : "}));
+    // Each Enter the user types ends the prompt's line.
+    ASSERT_TRUE(shows(
+        rows_of(screens::entry_header + "\n\t Inserisci il 1 dato : ciao\n\n\t Inserisci il 2 dato : ")));
     enter("mondo");
-    const Rows paused = entry_header + Rows{"",           "\t Inserisci il 1 dato : ciao",
-                                            "",           "\t Inserisci il 2 dato : mondo",
-                                            "",           "",
-                                            pause_message};
+    const Rows paused = rows_of(screens::entry_header +
+                                "\n\t Inserisci il 1 dato : ciao\n\n\t Inserisci il 2 dato : mondo\n" +
+                                "\n\n" + screens::pause_line);
     ASSERT_TRUE(shows(paused));
 
     // Blocked on the keyboard, with the screen unchanged.
@@ -168,7 +174,7 @@ TEST_F(Terminal, ScreensLookAsDesignedAndTheTerminalIsLeftAsFound)
     EXPECT_EQ(support::shown(pane.screen()), screen_of(paused));
 
     pane.type("x");
-    ASSERT_TRUE(shows(listing_header + Rows{"", "\t dato 1 : ciao", "\t dato 2 : mondo", "", question}));
+    ASSERT_TRUE(shows(rows_of(screens::listing({"ciao", "mondo"}))));
     enter("n");
     ASSERT_TRUE(shows(closing_rows));
     ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
@@ -192,22 +198,23 @@ class PauseKey : public Terminal, public testing::WithParamInterface<Key> {};
 
 TEST_P(PauseKey, IsConsumedWholeAndNotEchoed)
 {
-    ASSERT_GT(start_voci(), 0);
-    enter("1 uno");  // typed ahead: the count and the first word on one line
-    ASSERT_TRUE(shows_line(pause_message));
+    const auto press_the_key = [&] {
+        GetParam().literal ? pane.type(GetParam().keys) : pane.press(GetParam().keys);
+    };
+    ASSERT_GT(start_and_pause("1 uno"), 0);  // typed ahead: the count and the first word on one line
 
-    GetParam().literal ? pane.type(GetParam().keys) : pane.press(GetParam().keys);
-    ASSERT_TRUE(shows(listing_header + Rows{"", "\t dato 1 : uno", "", question}));
+    press_the_key();
+    ASSERT_TRUE(shows(rows_of(screens::listing({"uno"}))));
     // A byte of the key left behind would be taken as this answer.
     enter("s");
     ASSERT_TRUE(shows(title_rows));
     enter("0");
     ASSERT_TRUE(shows_line(pause_message));
-    GetParam().literal ? pane.type(GetParam().keys) : pane.press(GetParam().keys);
-    ASSERT_TRUE(shows(listing_header + Rows{"", "", question}));
+    press_the_key();
+    ASSERT_TRUE(shows(rows_of(screens::listing({}))));
     enter("n");
     ASSERT_TRUE(shows(closing_rows));
-    GetParam().literal ? pane.type(GetParam().keys) : pane.press(GetParam().keys);
+    press_the_key();
     EXPECT_TRUE(ended_with(0));
     expect_no_key_echoed();
 }
@@ -236,10 +243,8 @@ TEST_P(EndedBySignal, WhileWaitingForAKeyRestoresTheTerminalAndDiesOfThatSignal)
 {
     ASSERT_TRUE(shell("stty -g > stty"));
     const std::string before = stty();
-    const pid_t voci = start_voci();
+    const pid_t voci = start_and_pause("0");
     ASSERT_GT(voci, 0);
-    enter("0");
-    ASSERT_TRUE(shows_line(pause_message));
     ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
 
     if (*GetParam().key)
@@ -264,10 +269,8 @@ TEST_F(Terminal, CtrlZInAPauseSuspendsWithTheTerminalRestoredAndFgResumesTheWait
 {
     ASSERT_TRUE(shell("stty -g > stty"));
     const std::string before = stty();
-    const pid_t voci = start_voci();
+    const pid_t voci = start_and_pause("1 uno");
     ASSERT_GT(voci, 0);
-    enter("1 uno");
-    ASSERT_TRUE(shows_line(pause_message));
 
     pane.press("C-z");
     ASSERT_TRUE(pane.wait_for(
@@ -285,7 +288,7 @@ TEST_F(Terminal, CtrlZInAPauseSuspendsWithTheTerminalRestoredAndFgResumesTheWait
     enter("fg");
     ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
     pane.type("x");  // one key, without Enter, ends the pause
-    ASSERT_TRUE(shows(listing_header + Rows{"", "\t dato 1 : uno", "", question}));
+    ASSERT_TRUE(shows(rows_of(screens::listing({"uno"}))));
     enter("n");
     ASSERT_TRUE(shows(closing_rows));
     pane.type("x");
@@ -322,8 +325,7 @@ TEST_F(Terminal, AWholeDialogueStartsNoOtherProcess)
 #ifdef VOCI_SANITIZED
     GTEST_SKIP() << "the sanitizer runtime starts a thread of its own and stops under ptrace";
 #endif
-    pane.type("strace -f -e trace=process -o trace " + std::string(VOCI_PATH));
-    pane.press("Enter");
+    enter("strace -f -e trace=process -o trace " + std::string(VOCI_PATH));
     ASSERT_TRUE(shows(title_rows));
     enter("1 uno");
     ASSERT_TRUE(shows_line(pause_message));

@@ -3,14 +3,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -82,17 +83,16 @@ int remaining_ms(Clock::time_point deadline)
 void reap(pid_t pid, Clock::time_point deadline, Outcome& outcome)
 {
     int status = 0;
-    rusage usage{};
     for (;;) {
-        const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid)
             break;
         if (done < 0 && errno != EINTR)
-            fail("wait4");
+            fail("waitpid");
         if (Clock::now() >= deadline) {
             outcome.timed_out = true;
             ::kill(pid, SIGKILL);
-            ::wait4(pid, &status, 0, &usage);
+            ::waitpid(pid, &status, 0);
             break;
         }
         std::this_thread::sleep_for(milliseconds(1));
@@ -101,7 +101,6 @@ void reap(pid_t pid, Clock::time_point deadline, Outcome& outcome)
         outcome.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status))
         outcome.signal = WTERMSIG(status);
-    outcome.max_rss_kib = usage.ru_maxrss;
 }
 
 }  // namespace
@@ -144,8 +143,7 @@ Outcome run(const Run& how)
     const auto deadline = Clock::now() + how.limit;
     std::string chunk;
     std::size_t sent = 0;
-    bool more_input = static_cast<bool>(how.input);
-    if (!more_input)
+    if (!how.input)
         close_fd(in.write);
     char buffer[65536];
 
@@ -153,7 +151,7 @@ Outcome run(const Run& how)
         if (in.write >= 0 && sent == chunk.size()) {
             chunk.clear();
             sent = 0;
-            if (!more_input || !how.input(chunk))
+            if (!how.input(chunk))
                 close_fd(in.write);
         }
         pollfd fds[3] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}, {in.write, POLLOUT, 0}};
@@ -289,6 +287,19 @@ Outcome Dialogue::finish(milliseconds limit)
     outcome.out = out_;
     outcome.out_bytes = out_.size();
     return outcome;
+}
+
+ScratchFolder::ScratchFolder(const std::string& prefix)
+    : path_((std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string())
+{
+    if (::mkdtemp(path_.data()) == nullptr)
+        fail("mkdtemp");
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
 }
 
 std::string escaped(std::string_view bytes)

@@ -25,7 +25,6 @@ struct Outcome {
     std::string out_tail;  // its last bytes, however long it was
     std::string err;       // standard error
     std::size_t out_bytes = 0;
-    long max_rss_kib = 0;
 
     bool exited_with(int status) const { return !timed_out && signal == 0 && exit_status == status; }
     std::string describe() const;
@@ -69,6 +68,21 @@ private:
     int in_ = -1;
     int out_fd_ = -1;
     std::string out_;
+};
+
+// A fresh folder under the system's temporary one, removed with everything in it.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& prefix);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
 };
 
 // Where the bytes of two texts first differ, shown with their surroundings.

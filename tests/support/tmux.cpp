@@ -4,7 +4,6 @@
 #include <sys/syscall.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -18,14 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto poll_interval = 10ms;
-
-std::string make_folder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "voci-tty-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
 
 template <typename Check> bool poll_until(Check check, std::chrono::milliseconds limit)
 {
@@ -42,12 +33,12 @@ template <typename Check> bool poll_until(Check check, std::chrono::milliseconds
 }  // namespace
 
 TmuxPane::TmuxPane(const std::string& command, int width, int height)
-    : folder_(make_folder()), socket_(folder_ + "/tmux.sock")
+    : folder_("voci-tty"), socket_(folder_ / "tmux.sock")
 {
     tmux({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(width), "-y", std::to_string(height),
-          "-c", folder_, command});
+          "-c", folder_.path(), command});
     tmux({"set-option", "-g", "remain-on-exit", "on"});
-    tmux({"pipe-pane", "-o", "cat >> " + folder_ + "/pane.log"});
+    tmux({"pipe-pane", "-o", "cat >> " + (folder_ / "pane.log")});
 }
 
 TmuxPane::~TmuxPane()
@@ -56,8 +47,6 @@ TmuxPane::~TmuxPane()
         tmux({"kill-server"});
     } catch (...) {
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
 }
 
 std::string TmuxPane::tmux(std::vector<std::string> arguments)
@@ -90,7 +79,7 @@ std::vector<std::string> TmuxPane::screen()
 
 std::string TmuxPane::log()
 {
-    std::ifstream file(folder_ + "/pane.log", std::ios::binary);
+    std::ifstream file(folder_ / "pane.log", std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();

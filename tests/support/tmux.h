@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "process.h"
+
 namespace support {
 
 class TmuxPane {
@@ -22,7 +24,7 @@ public:
     TmuxPane(const TmuxPane&) = delete;
     TmuxPane& operator=(const TmuxPane&) = delete;
 
-    const std::string& folder() const { return folder_; }
+    const std::string& folder() const { return folder_.path(); }
     void type(std::string_view text);   // literal text
     void press(std::string_view key);   // a key by tmux's name: Enter, Up, F5, C-c...
     std::vector<std::string> screen();  // the visible rows, trailing spaces trimmed
@@ -36,7 +38,7 @@ public:
 private:
     std::string tmux(std::vector<std::string> arguments);
 
-    std::string folder_;
+    ScratchFolder folder_;
     std::string socket_;
 };
 
