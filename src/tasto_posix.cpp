@@ -1,0 +1,163 @@
+// The keys of the common terminals, byte by byte:
+//   a byte, or a UTF-8 letter (its lead byte and the continuation bytes it announces);
+//   CSI: ESC [, parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, a final byte 0x40-0x7E;
+//   the Linux console's function keys: ESC [ [ and a letter;
+//   SS3: ESC O, an optional modifier in parameter bytes, a final byte;
+//   Alt plus a key: ESC and that whole key, a sequence included;
+//   Escape alone: ESC and nothing more within the wait.
+// A byte that cannot continue the key being read is handed back, not dropped.
+
+#include "tasto_posix.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+constexpr int escape = 0x1B;
+constexpr int nessuno = -1;
+constexpr int lunghezza_massima = 32;  // of a sequence's parameters
+
+struct Sorgente {
+    int fd;
+    int attesa_ms;
+    bool guasto = false;
+};
+
+bool parametro(int b)
+{
+    return b >= 0x30 && b <= 0x3F;
+}
+bool intermedio(int b)
+{
+    return b >= 0x20 && b <= 0x2F;
+}
+bool finale(int b)
+{
+    return b >= 0x40 && b <= 0x7E;
+}
+bool continuazione(int b)
+{
+    return (b & 0xC0) == 0x80;
+}
+
+// How many continuation bytes a UTF-8 lead byte announces; 0 for a byte that
+// starts no letter.
+int continuazioni(int primo)
+{
+    if (primo >= 0xC2 && primo <= 0xDF)
+        return 1;
+    if (primo >= 0xE0 && primo <= 0xEF)
+        return 2;
+    if (primo >= 0xF0 && primo <= 0xF4)
+        return 3;
+    return 0;
+}
+
+bool primo_byte(Sorgente& s, unsigned char& byte)
+{
+    for (;;) {
+        const ssize_t letti = ::read(s.fd, &byte, 1);
+        if (letti == 1)
+            return true;
+        if (letti == 0)
+            return false;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            pollfd attesa{s.fd, POLLIN, 0};
+            ::poll(&attesa, 1, -1);
+        } else if (errno != EINTR) {
+            s.guasto = true;
+            return false;
+        }
+    }
+}
+
+// The next byte of the same key, if it comes within the wait.
+int seguito(Sorgente& s)
+{
+    pollfd attesa{s.fd, POLLIN, 0};
+    int pronti;
+    do
+        pronti = ::poll(&attesa, 1, s.attesa_ms);
+    while (pronti < 0 && errno == EINTR);
+    if (pronti <= 0)
+        return nessuno;
+    unsigned char byte = 0;
+    ssize_t letti;
+    do
+        letti = ::read(s.fd, &byte, 1);
+    while (letti < 0 && errno == EINTR);
+    if (letti == 1)
+        return byte;
+    if (letti < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+        s.guasto = true;
+    return nessuno;
+}
+
+// The rest of a key that starts with this byte; what does not belong to it.
+int resto_lettera(Sorgente& s, int primo)
+{
+    for (int resto = continuazioni(primo); resto > 0; --resto) {
+        const int byte = seguito(s);
+        if (byte == nessuno || !continuazione(byte))
+            return byte;
+    }
+    return nessuno;
+}
+
+int resto_csi(Sorgente& s)
+{
+    int byte = seguito(s);
+    if (byte == '[') {
+        byte = seguito(s);
+        return byte == nessuno || finale(byte) ? nessuno : byte;
+    }
+    for (int i = 0; i < lunghezza_massima && byte != nessuno; ++i, byte = seguito(s)) {
+        if (finale(byte))
+            return nessuno;
+        if (!parametro(byte) && !intermedio(byte))
+            return byte;
+    }
+    return nessuno;
+}
+
+int resto_ss3(Sorgente& s)
+{
+    int byte = seguito(s);
+    for (int i = 0; i < lunghezza_massima && parametro(byte); ++i)
+        byte = seguito(s);
+    return byte == nessuno || finale(byte) ? nessuno : byte;
+}
+
+int resto_escape(Sorgente& s, bool alt_possibile)
+{
+    const int byte = seguito(s);
+    switch (byte) {
+    case nessuno:
+        return nessuno;
+    case '[':
+        return resto_csi(s);
+    case 'O':
+        return resto_ss3(s);
+    case escape:
+        return alt_possibile ? resto_escape(s, false) : byte;
+    default:
+        return resto_lettera(s, byte);
+    }
+}
+
+}  // namespace
+
+Tasto leggi_tasto(int fd, int attesa_ms)
+{
+    Sorgente sorgente{fd, attesa_ms};
+    unsigned char primo = 0;
+    if (!primo_byte(sorgente, primo))
+        return {sorgente.guasto ? EsitoTasto::errore : EsitoTasto::finito};
+    const int avanzo = primo == escape ? resto_escape(sorgente, true) : resto_lettera(sorgente, primo);
+    if (sorgente.guasto)
+        return {EsitoTasto::errore};
+    return {EsitoTasto::letto, avanzo};
+}
