@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -209,10 +210,14 @@ Outcome run_with_input(std::vector<std::string> argv, std::string input, millise
     return run(how);
 }
 
-Dialogue::Dialogue(const std::vector<std::string>& argv)
+Dialogue::Dialogue(const std::vector<std::string>& argv, bool nonblocking)
 {
     Pipe in = make_pipe();
     Pipe out = make_pipe();
+    if (nonblocking) {
+        ::fcntl(in.read, F_SETFL, O_NONBLOCK);
+        ::fcntl(out.write, F_SETFL, O_NONBLOCK);
+    }
     pid_ = spawn(argv, in.read, out.write, out.write);
     close_fd(in.read);
     close_fd(out.write);
@@ -357,6 +362,20 @@ std::string read_file(const std::string& path)
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+bool wait_until_polling(pid_t pid, milliseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+        long number = -1;
+        if (file >> number && (number == SYS_poll || number == SYS_ppoll))
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(milliseconds(1));
+    }
 }
 
 }  // namespace support

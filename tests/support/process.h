@@ -48,7 +48,9 @@ Outcome run_with_input(std::vector<std::string> argv, std::string input,
 // A program driven through pipes one exchange at a time.
 class Dialogue {
 public:
-    explicit Dialogue(const std::vector<std::string>& argv);
+    // With nonblocking, the program's ends of both pipes are left non-blocking,
+    // as a careless parent might leave them.
+    explicit Dialogue(const std::vector<std::string>& argv, bool nonblocking = false);
     ~Dialogue();
     Dialogue(const Dialogue&) = delete;
     Dialogue& operator=(const Dialogue&) = delete;
@@ -60,6 +62,7 @@ public:
     // Waits for the program to end; its outcome, with all of its output.
     Outcome finish(std::chrono::milliseconds limit);
     const std::string& output() const { return out_; }
+    pid_t pid() const { return pid_; }
 
 private:
     bool read_some(Clock::time_point deadline);
@@ -92,5 +95,8 @@ std::string first_difference(std::string_view expected, std::string_view actual)
 std::string escaped(std::string_view bytes);
 
 std::string read_file(const std::string& path);
+
+// True once the process is blocked in poll(2), waiting for a descriptor.
+bool wait_until_polling(pid_t pid, std::chrono::milliseconds limit);
 
 }  // namespace support
