@@ -144,7 +144,8 @@ int resto_escape(Sorgente& s, bool alt_possibile)
     case escape:
         return alt_possibile ? resto_escape(s, false) : byte;
     default:
-        return resto_lettera(s, byte);
+        // After Alt, an Escape starts a sequence or stands alone.
+        return alt_possibile ? resto_lettera(s, byte) : byte;
     }
 }
 

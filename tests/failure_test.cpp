@@ -43,7 +43,8 @@ TEST_P(StreamFailure, IsReportedWithStatusOneAndEndsTheReading)
 {
     const support::ScratchFolder scratch("voci-failure");
     support::Run how;
-    how.argv = {"sh", "-c", "VOCI=" + std::string(VOCI_PATH) + "; cd " + scratch.path() + "; " + GetParam().shell};
+    how.argv = {"sh", "-c",
+                "VOCI=" + std::string(VOCI_PATH) + "; cd " + scratch.path() + "; " + GetParam().shell};
     how.input = endless_passes();
     how.limit = limit;
     const support::Outcome outcome = support::run(how);
@@ -98,8 +99,10 @@ TEST(NonBlockingDescriptor, OutputThatDoesNotFitYetIsWaitedForAndNothingIsLost)
     ASSERT_TRUE(support::wait_until_polling(voci.pid(), limit));
     const support::Outcome outcome = voci.finish(limit);
     ASSERT_TRUE(outcome.exited_with(0)) << outcome.describe();
-    EXPECT_EQ(outcome.out_bytes, passes * screens::pass({"ciao", "mondo"}).size() + 1 + screens::closing.size());
-    EXPECT_TRUE(outcome.out.ends_with("\f" + screens::closing)) << support::escaped(outcome.out.substr(0, 200));
+    EXPECT_EQ(outcome.out_bytes,
+              passes * screens::pass({"ciao", "mondo"}).size() + 1 + screens::closing.size());
+    EXPECT_TRUE(outcome.out.ends_with("\f" + screens::closing))
+        << support::escaped(outcome.out.substr(0, 200));
 }
 
 }  // namespace

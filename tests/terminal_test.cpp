@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "process.h"
@@ -78,10 +79,13 @@ protected:
     }
 
     // Starts the program as a job of the shell; its process id once the title
-    // shows, otherwise -1.
+    // shows, otherwise -1. Whatever the program leaves unread in the terminal,
+    // which the shell would take as a command, goes to the file "rest"; the
+    // shell's $? is still the program's status.
     pid_t start_voci()
     {
-        enter("ulimit -c 0; sh -c 'echo $$ > pid; exec " + std::string(VOCI_PATH) + "'");
+        enter("ulimit -c 0; sh -c 'echo $$ > pid; exec " + std::string(VOCI_PATH) +
+              "'; s=$?; t=$(stty -g); stty -icanon min 0 time 3; cat -v > rest; stty $t; (exit $s)");
         const pid_t voci = support::wait_for_pid_file(path("pid"), limit);
         return voci > 0 && shows(title_rows) ? voci : -1;
     }
@@ -100,7 +104,7 @@ protected:
     // Once the shell prompts again, asks it how the program ended.
     testing::AssertionResult ended_with(int status)
     {
-        if (!pane.wait_for([](const Rows& rows) { return support::shown(rows).ends_with("\n$"); }, limit))
+        if (!pane.wait_for([](const Rows& rows) { return support::shown(rows).ends_with("$"); }, limit))
             return testing::AssertionFailure() << "no shell prompt after the program:\n"
                                                << support::shown(pane.screen());
         enter("echo status $?");
@@ -148,6 +152,20 @@ protected:
         }
         EXPECT_GT(pauses, 0u);
     }
+
+    // The pause resumed after a stop did not echo its key: the shell's lines,
+    // then the line that ends the pause, then the listing's clear screen.
+    void expect_resumed_pause_not_echoed()
+    {
+        const std::string clear = "\x1b[H\x1b[2J";
+        const std::string log = log_with("\r\nstatus ");
+        const auto resumed = log.rfind("Stopped");
+        ASSERT_NE(resumed, std::string::npos);
+        const auto listing = log.find(clear, resumed);
+        ASSERT_NE(listing, std::string::npos);
+        EXPECT_NE(log.substr(listing - 3, 3), "x\r\n")
+            << support::escaped(log.substr(resumed, listing - resumed));
+    }
 };
 
 TEST_F(Terminal, ScreensLookAsDesignedAndTheTerminalIsLeftAsFound)
@@ -188,46 +206,61 @@ TEST_F(Terminal, ScreensLookAsDesignedAndTheTerminalIsLeftAsFound)
 
 struct Key {
     const char* name;
-    std::string keys;
-    bool literal;  // typed as text rather than named
+    std::string bytes;  // what the terminal sends for it
 
     friend void PrintTo(const Key& key, std::ostream* out) { *out << key.name; }
 };
 
 class PauseKey : public Terminal, public testing::WithParamInterface<Key> {};
 
-TEST_P(PauseKey, IsConsumedWholeAndNotEchoed)
+TEST_P(PauseKey, IsConsumedWholeAtEveryPauseAndNotEchoed)
 {
-    const auto press_the_key = [&] {
-        GetParam().literal ? pane.type(GetParam().keys) : pane.press(GetParam().keys);
-    };
     ASSERT_GT(start_and_pause("1 uno"), 0);  // typed ahead: the count and the first word on one line
 
-    press_the_key();
+    pane.send_bytes(GetParam().bytes);
     ASSERT_TRUE(shows(rows_of(screens::listing({"uno"}))));
     // A byte of the key left behind would be taken as this answer.
     enter("s");
     ASSERT_TRUE(shows(title_rows));
     enter("0");
     ASSERT_TRUE(shows_line(pause_message));
-    press_the_key();
+    pane.send_bytes(GetParam().bytes);
     ASSERT_TRUE(shows(rows_of(screens::listing({}))));
     enter("n");
     ASSERT_TRUE(shows(closing_rows));
-    press_the_key();
+    pane.send_bytes(GetParam().bytes);
     EXPECT_TRUE(ended_with(0));
+    // Nothing of the last key reaches the shell.
+    EXPECT_EQ(support::read_file(path("rest")), "");
     expect_no_key_echoed();
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, PauseKey,
-                         testing::Values(Key{"letter", "x", true}, Key{"enter", "Enter", false},
-                                         Key{"arrow", "Up", false}, Key{"function_key", "F5", false},
-                                         Key{"escape", "Escape", false}, Key{"e_grave", "\xc3\xa8", true},
-                                         Key{"i_grave", "\xc3\xac", true},
-                                         Key{"euro_sign", "\xe2\x82\xac", true}),
+                         testing::Values(Key{"letter", "x"}, Key{"enter", "\r"}, Key{"ctrl_s", "\x13"},
+                                         Key{"up", "\x1b[A"}, Key{"ctrl_up", "\x1b[1;5A"},
+                                         Key{"f5", "\x1b[15~"}, Key{"linux_console_f1", "\x1b[[A"},
+                                         Key{"ss3_f1_with_modifier", "\x1bO2P"}, Key{"escape", "\x1b"},
+                                         Key{"alt_e_grave", "\x1b\xc3\xa8"}, Key{"alt_up_rxvt", "\x1b\x1b[A"},
+                                         Key{"e_grave", "\xc3\xa8"}, Key{"euro_sign", "\xe2\x82\xac"},
+                                         Key{"latin1_e_grave", "\xe8"}),
                          [](const testing::TestParamInfo<Key>& info) {
                              return std::string(info.param.name);
                          });
+
+// On a Latin-1 terminal a letter is one byte that looks like the start of a
+// longer UTF-8 one; the keys typed right after it are not part of it.
+TEST_F(Terminal, KeysTypedRightAfterALatin1LetterAreTypeAhead)
+{
+    ASSERT_GT(start_and_pause("1 uno"), 0);
+    pane.send_bytes("\xe8s\r");  // e grave at the pause, then "s" and Enter for the question
+    ASSERT_TRUE(shows(title_rows));
+    enter("0");
+    ASSERT_TRUE(shows_line(pause_message));
+    pane.send_bytes("\xe8n");  // the answer alone: an Enter left behind would be the closing pause's key
+    ASSERT_TRUE(shows(closing_rows));
+    pane.type("x");
+    EXPECT_TRUE(ended_with(0));
+}
 
 struct Ending {
     const char* name;
@@ -237,33 +270,56 @@ struct Ending {
     friend void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
 };
 
-class EndedBySignal : public Terminal, public testing::WithParamInterface<Ending> {};
+enum class Where { at_a_prompt, at_a_pause };
 
-TEST_P(EndedBySignal, WhileWaitingForAKeyRestoresTheTerminalAndDiesOfThatSignal)
+class EndedBySignal : public Terminal, public testing::WithParamInterface<std::tuple<Ending, Where>> {};
+
+TEST_P(EndedBySignal, RestoresTheTerminalAndDiesOfThatSignal)
 {
+    const auto& [ending, where] = GetParam();
     ASSERT_TRUE(shell("stty -g > stty"));
     const std::string before = stty();
-    const pid_t voci = start_and_pause("0");
+    const pid_t voci = where == Where::at_a_pause ? start_and_pause("0") : start_voci();
     ASSERT_GT(voci, 0);
     ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
 
-    if (*GetParam().key)
-        pane.press(GetParam().key);
+    if (*ending.key)
+        pane.press(ending.key);
     else
-        ::kill(voci, GetParam().signal);
-    ASSERT_TRUE(ended_with(128 + GetParam().signal));
+        ::kill(voci, ending.signal);
+    ASSERT_TRUE(ended_with(128 + ending.signal));
 
     ASSERT_TRUE(shell("stty -g > stty"));
     EXPECT_EQ(stty(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal,
-                         testing::Values(Ending{"ctrl_c", "C-c", SIGINT},
-                                         Ending{"ctrl_backslash", "C-\\", SIGQUIT},
-                                         Ending{"sigterm", "", SIGTERM}, Ending{"sighup", "", SIGHUP}),
-                         [](const testing::TestParamInfo<Ending>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, EndedBySignal,
+    testing::Combine(testing::Values(Ending{"ctrl_c", "C-c", SIGINT},
+                                     Ending{"ctrl_backslash", "C-\\", SIGQUIT},
+                                     Ending{"sigterm", "", SIGTERM}, Ending{"sighup", "", SIGHUP},
+                                     Ending{"sigusr1", "", SIGUSR1}, Ending{"sigalrm", "", SIGALRM},
+                                     Ending{"sigpipe", "", SIGPIPE}, Ending{"sigsegv", "", SIGSEGV},
+                                     Ending{"sigabrt", "", SIGABRT}, Ending{"sigxcpu", "", SIGXCPU},
+                                     Ending{"sigrtmin", "", SIGRTMIN}),
+                     testing::Values(Where::at_a_prompt, Where::at_a_pause)),
+    [](const testing::TestParamInfo<std::tuple<Ending, Where>>& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == Where::at_a_pause ? "_at_a_pause" : "_at_a_prompt");
+    });
+
+// The reader of the output goes away while the program waits for a key: it
+// dies of SIGPIPE, and the shell, which repairs nothing, gets its terminal back
+// as it was.
+TEST_F(Terminal, AReaderGoneAtAPauseLeavesTheTerminalAsFound)
+{
+    ASSERT_TRUE(shell("stty -g > stty"));
+    const std::string before = stty();
+    enter(std::string(VOCI_PATH) + " | head -c 10; stty -g > stty; echo piped-$((1))");
+    enter("0");
+    ASSERT_TRUE(pane.wait_for_line("piped-1", limit)) << support::shown(pane.screen());
+    EXPECT_EQ(stty(), before);
+}
 
 TEST_F(Terminal, CtrlZInAPauseSuspendsWithTheTerminalRestoredAndFgResumesTheWait)
 {
@@ -296,16 +352,59 @@ TEST_F(Terminal, CtrlZInAPauseSuspendsWithTheTerminalRestoredAndFgResumesTheWait
     ASSERT_TRUE(shell("stty -g > stty"));
     EXPECT_EQ(stty(), before);
 
-    // The resumed pause did not echo its key: the job's name, then the line
-    // that ends the pause, then the listing's clear screen.
-    const std::string clear = "\x1b[H\x1b[2J";
-    const std::string log = log_with("\r\nstatus ");
-    const auto resumed = log.rfind("fg\r\n");
-    ASSERT_NE(resumed, std::string::npos);
-    const auto listing = log.find(clear, resumed);
-    ASSERT_NE(listing, std::string::npos);
-    EXPECT_NE(log.substr(listing - 3, 3), "x\r\n")
-        << support::escaped(log.substr(resumed, listing - resumed));
+    expect_resumed_pause_not_echoed();
+}
+
+// Stopped from outside, the program cannot give the terminal back first; once
+// continued, its pause still takes one key without echo, and it ends with the
+// terminal as it was found.
+TEST_F(Terminal, StoppedFromOutsideAtAPauseResumesInKeyMode)
+{
+    ASSERT_TRUE(shell("stty -g > stty"));
+    const std::string before = stty();
+    const pid_t voci = start_and_pause("1 uno");
+    ASSERT_GT(voci, 0);
+    ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
+
+    ::kill(voci, SIGSTOP);
+    ASSERT_TRUE(pane.wait_for(
+        [](const Rows& rows) { return support::shown(rows).find("Stopped") != std::string::npos; }, limit));
+    enter("fg");
+    ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
+    pane.type("x");  // one key, without Enter, ends the pause
+    ASSERT_TRUE(shows(rows_of(screens::listing({"uno"}))));
+    enter("n");
+    ASSERT_TRUE(shows(closing_rows));
+    pane.type("x");
+    EXPECT_TRUE(ended_with(0));
+    ASSERT_TRUE(shell("stty -g > stty"));
+    EXPECT_EQ(stty(), before);
+    expect_resumed_pause_not_echoed();
+}
+
+// What the user sets while the program is suspended is what it leaves behind.
+TEST_F(Terminal, SettingsChangedWhileSuspendedAreKept)
+{
+    const pid_t voci = start_and_pause("1 uno");
+    ASSERT_GT(voci, 0);
+    ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
+    pane.press("C-z");
+    ASSERT_TRUE(pane.wait_for(
+        [](const Rows& rows) { return support::shown(rows).find("Stopped") != std::string::npos; }, limit));
+    ASSERT_TRUE(shell("stty erase '^H' -ixon; stty -g > stty"));
+    const std::string changed = stty();
+
+    enter("fg");
+    ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
+    pane.type("x");
+    ASSERT_TRUE(shows(rows_of(screens::listing({"uno"}))));
+    enter("n");
+    ASSERT_TRUE(shows(closing_rows));
+    pane.type("x");
+    EXPECT_TRUE(ended_with(0));
+    ASSERT_TRUE(shell("stty -g > stty"));
+    EXPECT_EQ(stty(), changed);
+    expect_resumed_pause_not_echoed();
 }
 
 TEST_F(Terminal, CtrlDAtTheCountLeadsToAClosingScreenThatStillWaits)

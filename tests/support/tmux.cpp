@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/syscall.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -66,6 +67,17 @@ void TmuxPane::type(std::string_view text)
 void TmuxPane::press(std::string_view key)
 {
     tmux({"send-keys", std::string(key)});
+}
+
+void TmuxPane::send_bytes(std::string_view bytes)
+{
+    std::vector<std::string> arguments = {"send-keys", "-H"};
+    for (const unsigned char byte : bytes) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", byte);
+        arguments.emplace_back(hex);
+    }
+    tmux(arguments);
 }
 
 std::vector<std::string> TmuxPane::screen()

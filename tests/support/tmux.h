@@ -25,10 +25,11 @@ public:
     TmuxPane& operator=(const TmuxPane&) = delete;
 
     const std::string& folder() const { return folder_.path(); }
-    void type(std::string_view text);   // literal text
-    void press(std::string_view key);   // a key by tmux's name: Enter, Up, F5, C-c...
-    std::vector<std::string> screen();  // the visible rows, trailing spaces trimmed
-    std::string log();                  // all the bytes the pane has printed so far
+    void type(std::string_view text);         // literal text
+    void press(std::string_view key);         // a key by tmux's name: Enter, Up, F5, C-c...
+    void send_bytes(std::string_view bytes);  // raw bytes, as a terminal that sends them would
+    std::vector<std::string> screen();        // the visible rows, trailing spaces trimmed
+    std::string log();                        // all the bytes the pane has printed so far
 
     // Polls the screen until the condition holds; false when the time runs out.
     bool wait_for(const std::function<bool(const std::vector<std::string>&)>& condition,
