@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "process.h"
+#include "program.h"
 #include "screens.h"
 
 namespace {
@@ -22,7 +23,7 @@ const std::string closing_pause = "Torvea\n\n\n\t\t" + support::screens::pause_l
 
 testing::AssertionResult shows(support::Dialogue& dialogue, const std::string& text)
 {
-    if (dialogue.wait_for_ending(text, limit))
+    if (dialogue.wait_for_ending(support::as_written(text), limit))
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << "waiting for: " << support::escaped(text)
                                        << "\noutput so far: " << support::escaped(dialogue.output());
@@ -45,7 +46,7 @@ TEST(PipeDialogue, EveryPromptArrivesBeforeTheProgramWaitsForItsAnswer)
         {"fine\n", "\n\t dato 1 : fine" + question},
         {"n\n", closing_pause},
     };
-    support::Dialogue voci({VOCI_PATH});
+    support::Dialogue voci(support::program());
     for (const auto& [answer, prompt] : exchanges) {
         voci.send(answer);
         ASSERT_TRUE(shows(voci, prompt)) << "after " << support::escaped(answer);
@@ -58,7 +59,7 @@ TEST(PipeDialogue, InputClosedAtAPromptLeadsToTheClosingScreen)
 {
     for (const std::string answer_before_close : {"", "2\nuno\n", "1\nuno\n"}) {
         SCOPED_TRACE("input: " + support::escaped(answer_before_close));
-        support::Dialogue voci({VOCI_PATH});
+        support::Dialogue voci(support::program());
         ASSERT_TRUE(shows(voci, count_prompt));
         voci.send(answer_before_close);
         voci.close_input();

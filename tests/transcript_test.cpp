@@ -1,5 +1,6 @@
 // Each transcripts/NAME.in is fed to the program from a file; its standard
-// output must equal transcripts/NAME.out byte for byte.
+// output must equal transcripts/NAME.out byte for byte (with CR LF line ends
+// for the Windows build).
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "process.h"
+#include "program.h"
 
 namespace {
 
@@ -30,14 +32,14 @@ TEST_P(Transcript, OutputMatchesByteForByte)
 {
     const std::string base = std::string(TRANSCRIPTS_DIR) + "/" + GetParam();
     support::Run how;
-    how.argv = {VOCI_PATH};
+    how.argv = support::program();
     how.stdin_path = base + ".in";
     how.limit = std::chrono::seconds(20);
     const support::Outcome outcome = support::run(how);
 
     ASSERT_TRUE(outcome.exited_with(0)) << outcome.describe();
     EXPECT_EQ(outcome.err, "");
-    const std::string expected = support::read_file(base + ".out");
+    const std::string expected = support::as_written(support::read_file(base + ".out"));
     EXPECT_TRUE(outcome.out == expected) << support::first_difference(expected, outcome.out);
 }
 

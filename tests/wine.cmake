@@ -1,0 +1,41 @@
+# The Windows build, cross-compiled from this same source tree, run under wine
+# by the dialogue tests that need no terminal.
+
+include(ExternalProject)
+find_program(WINE wine REQUIRED)
+find_program(WINEBOOT wineboot REQUIRED)
+find_program(WINESERVER wineserver REQUIRED)
+find_program(MINGW_CXX x86_64-w64-mingw32-g++-posix REQUIRED)
+
+set(windows_dir ${CMAKE_BINARY_DIR}/windows)
+ExternalProject_Add(voci_windows
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${windows_dir}
+  CMAKE_ARGS
+    -G Ninja
+    -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64.cmake
+    -DCMAKE_BUILD_TYPE=Release
+    -DBUILD_TESTING=OFF
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND ""
+  BUILD_BYPRODUCTS ${windows_dir}/voci.exe)
+
+# One wine prefix in the build tree. Its server is started apart, with its
+# streams on /dev/null: started by a test's own wine, it would inherit that
+# test's pipes and keep them open after the program has ended.
+set(wine_environment WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all)
+add_test(NAME wine_start COMMAND sh -c
+  "mkdir -p \"$WINEPREFIX\" && \"$0\" -p </dev/null >/dev/null 2>&1 && \"$1\" -i </dev/null >/dev/null 2>&1"
+  ${WINESERVER} ${WINEBOOT})
+add_test(NAME wine_stop COMMAND ${WINESERVER} -k)
+set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${wine_environment}" TIMEOUT 300)
+set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${wine_environment}")
+
+add_executable(wine_dialogue_test transcript_test.cpp pipe_dialogue_test.cpp)
+target_link_libraries(wine_dialogue_test PRIVATE test_support GTest::gtest_main)
+target_compile_definitions(wine_dialogue_test PRIVATE VOCI_PATH="${windows_dir}/voci.exe" VOCI_RUNNER="${WINE}"
+  VOCI_WINEPREFIX="${CMAKE_BINARY_DIR}/wine-prefix" TRANSCRIPTS_DIR="${CMAKE_CURRENT_SOURCE_DIR}/transcripts")
+add_dependencies(wine_dialogue_test voci_windows)
+gtest_discover_tests(wine_dialogue_test DISCOVERY_MODE PRE_TEST TEST_PREFIX wine.
+  PROPERTIES FIXTURES_REQUIRED wine)
