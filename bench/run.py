@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Throughput of voci on scripted inputs, beside a floor: cat copying the same
 number of output bytes (and, for inputs much larger than their output, cat
-reading the same input). Prints medians of several runs.
+reading the same input). Prints medians of several runs. With --wine, the
+Windows build under wine beside the POSIX build on the same inputs, instead.
 
-    python3 bench/run.py [--runs N] [--voci PATH]
+    python3 bench/run.py [--runs N] [--voci PATH] [--wine]
 """
 import argparse
 import os
@@ -70,18 +71,53 @@ def measure(argv, stdin_path, runs, scratch):
     return statistics.median(times), statistics.median(peaks), write_calls(argv, stdin_path, scratch)
 
 
+def build(preset, target):
+    for step in (["cmake", "--preset", preset], ["cmake", "--build", "--preset", preset]):
+        subprocess.run(step, cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
+    return os.path.join(ROOT, "build", preset, target)
+
+
+def wine_table(voci, runs, scratch):
+    """Scripted passes on the Windows build under wine, beside the POSIX build."""
+    exe = build("windows", "voci.exe")
+    env = dict(os.environ, WINEPREFIX=os.path.join(scratch, "wine-prefix"), WINEDEBUG="-all")
+    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # A server of its own for the whole table, so that no run pays for starting one.
+    os.makedirs(env["WINEPREFIX"])
+    subprocess.run(["wineserver", "-p"], env=env, check=True, **quiet)
+    subprocess.run(["wineboot", "-i"], env=env, check=True, **quiet)
+    wine = ["env", "WINEPREFIX=" + env["WINEPREFIX"], "WINEDEBUG=-all", "wine", exe]
+    print(f"\nWindows build under wine, {runs} runs each, medians; output to /dev/null")
+    header = ("input", "wine s", "POSIX s", "wine passes/s", "POSIX passes/s", "wine / POSIX")
+    print("| " + " | ".join(header) + " |")
+    print("|" + "---|" * len(header))
+    try:
+        for passes in (1, 1000, 10000):
+            input_path = os.path.join(scratch, "input")
+            write_passes(input_path, passes)
+            wine_seconds = statistics.median(timed_run(wine, input_path, scratch)[0] for _ in range(runs))
+            posix_seconds = statistics.median(timed_run([voci], input_path, scratch)[0] for _ in range(runs))
+            row = (f"{passes:,} pass" + ("es" if passes > 1 else ""), f"{wine_seconds:.2f}", f"{posix_seconds:.4f}",
+                   f"{passes / wine_seconds:,.0f}", f"{passes / posix_seconds:,.0f}",
+                   f"{wine_seconds / posix_seconds:,.0f}")
+            print("| " + " | ".join(row) + " |")
+            sys.stdout.flush()
+    finally:
+        subprocess.run(["wineserver", "-k"], env=env, **quiet)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--voci", help="a built voci; by default the release preset is built")
+    parser.add_argument("--wine", action="store_true", help="only the table of the Windows build under wine")
     args = parser.parse_args()
 
-    voci = args.voci
-    if not voci:
-        subprocess.run(["cmake", "--preset", "default"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
-        subprocess.run(["cmake", "--build", "--preset", "default"], cwd=ROOT, check=True,
-                       stdout=subprocess.DEVNULL)
-        voci = os.path.join(ROOT, "build", "default", "voci")
+    voci = args.voci or build("default", "voci")
+    if args.wine:
+        with tempfile.TemporaryDirectory(prefix="voci-bench-") as scratch:
+            wine_table(voci, args.runs, scratch)
+        return
 
     with tempfile.TemporaryDirectory(prefix="voci-bench-") as scratch:
         cases = [("10,000 passes", 10000, lambda p: write_passes(p, 10000)),

@@ -6,6 +6,7 @@ find_program(WINE wine REQUIRED)
 find_program(WINEBOOT wineboot REQUIRED)
 find_program(WINESERVER wineserver REQUIRED)
 find_program(MINGW_CXX x86_64-w64-mingw32-g++-posix REQUIRED)
+find_program(MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
 
 set(windows_dir ${CMAKE_BINARY_DIR}/windows)
 ExternalProject_Add(voci_windows
@@ -39,3 +40,11 @@ target_compile_definitions(wine_dialogue_test PRIVATE VOCI_PATH="${windows_dir}/
 add_dependencies(wine_dialogue_test voci_windows)
 gtest_discover_tests(wine_dialogue_test DISCOVERY_MODE PRE_TEST TEST_PREFIX wine.
   PROPERTIES FIXTURES_REQUIRED wine)
+
+# The executable stands alone: it imports only DLLs that every Windows has,
+# and a release carries no symbol table.
+add_test(NAME windows_executable_imports_only_system_dlls COMMAND sh -c
+  "\"$0\" -p \"$1\" | grep 'DLL Name' > imports && test -s imports && ! grep -viE 'DLL Name: (kernel32|msvcrt|user32|advapi32|shell32|ws2_32|api-ms-win-[a-z0-9-]+)\\.dll' imports"
+  ${MINGW_OBJDUMP} ${windows_dir}/voci.exe)
+add_test(NAME windows_executable_is_stripped COMMAND sh -c "\"$0\" -t \"$1\" | grep -q 'no symbols'"
+  ${MINGW_OBJDUMP} ${windows_dir}/voci.exe)
