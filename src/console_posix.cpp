@@ -14,8 +14,9 @@ namespace {
 
 constexpr char messaggio_pausa[] = "Premere un tasto per continuare . . . ";
 
-// Erase the screen, cursor to the top left corner.
-constexpr char cancella_terminale[] = "\x1b[H\x1b[2J\x1b[3J";
+// Cursor to the top left corner, then erase the screen. The scroll-back is
+// the user's and stays.
+constexpr char cancella_terminale[] = "\x1b[H\x1b[2J";
 // What a cleared console leaves in redirected output.
 constexpr char cancella_altrove[] = "\f";
 

@@ -73,7 +73,7 @@ struct Measured {
 Measured measure(support::InputSource input, const support::ScratchFolder& scratch)
 {
     support::Run how;
-    how.argv = {"/usr/bin/time", "-f", "%M", "-o", scratch / "peak", VOCI_PATH};
+    how.argv = {GNU_TIME, "-f", "%M", "-o", scratch / "peak", VOCI_PATH};
     how.input = std::move(input);
     how.keep_output = 0;
     how.limit = 300s;

@@ -407,6 +407,20 @@ TEST_F(Terminal, SettingsChangedWhileSuspendedAreKept)
     expect_resumed_pause_not_echoed();
 }
 
+// A cleared screen is empty with the text at its top left, but what the user
+// could scroll back to before is still there.
+TEST_F(Terminal, ClearingTheScreenKeepsTheScrollBack)
+{
+    ASSERT_TRUE(shell("seq 1 200"));
+    const int history = pane.history_size();
+    ASSERT_GT(history, 150);
+    ASSERT_GT(start_voci(), 0);  // the title, alone on the screen
+    EXPECT_GE(pane.history_size(), history);
+    enter("0");
+    ASSERT_TRUE(shows_line(pause_message));
+    EXPECT_GE(pane.history_size(), history);
+}
+
 TEST_F(Terminal, CtrlDAtTheCountLeadsToAClosingScreenThatStillWaits)
 {
     const pid_t voci = start_voci();

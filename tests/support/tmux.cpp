@@ -89,6 +89,11 @@ std::vector<std::string> TmuxPane::screen()
     return rows;
 }
 
+int TmuxPane::history_size()
+{
+    return std::stoi(tmux({"display-message", "-p", "#{history_size}"}));
+}
+
 std::string TmuxPane::log()
 {
     std::ifstream file(folder_ / "pane.log", std::ios::binary);

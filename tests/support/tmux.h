@@ -30,6 +30,7 @@ public:
     void send_bytes(std::string_view bytes);  // raw bytes, as a terminal that sends them would
     std::vector<std::string> screen();        // the visible rows, trailing spaces trimmed
     std::string log();                        // all the bytes the pane has printed so far
+    int history_size();                       // lines scrolled off the top that can be scrolled back to
 
     // Polls the screen until the condition holds; false when the time runs out.
     bool wait_for(const std::function<bool(const std::vector<std::string>&)>& condition,
