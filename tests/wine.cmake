@@ -1,26 +1,12 @@
 # The Windows build, cross-compiled from this same source tree, run under wine
 # by the dialogue tests that need no terminal.
 
-include(ExternalProject)
+include(${PROJECT_SOURCE_DIR}/cmake/windows_build.cmake)
 find_program(WINE wine REQUIRED)
 find_program(WINEBOOT wineboot REQUIRED)
 find_program(WINESERVER wineserver REQUIRED)
-find_program(MINGW_CXX x86_64-w64-mingw32-g++-posix REQUIRED)
 find_program(MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
-
-set(windows_dir ${CMAKE_BINARY_DIR}/windows)
-ExternalProject_Add(voci_windows
-  SOURCE_DIR ${PROJECT_SOURCE_DIR}
-  BINARY_DIR ${windows_dir}
-  CMAKE_ARGS
-    -G Ninja
-    -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64.cmake
-    -DCMAKE_BUILD_TYPE=Release
-    -DBUILD_TESTING=OFF
-    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
-  BUILD_ALWAYS ON
-  INSTALL_COMMAND ""
-  BUILD_BYPRODUCTS ${windows_dir}/voci.exe)
+set(windows_dir ${VOCI_WINDOWS_DIR})
 
 # One wine prefix in the build tree. Its server is started apart, with its
 # streams on /dev/null: started by a test's own wine, it would inherit that

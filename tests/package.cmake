@@ -1,0 +1,18 @@
+# The packages a teacher hands out, built the way the package preset builds
+# them, unpacked without root and run; and the manual page they carry.
+
+include(${PROJECT_SOURCE_DIR}/cmake/windows_build.cmake)
+find_program(DPKG_DEB dpkg-deb REQUIRED)
+find_program(DPKG_SHLIBDEPS dpkg-shlibdeps REQUIRED)
+find_program(MAN man REQUIRED)
+find_program(LEXGROG lexgrog REQUIRED)
+
+add_test(NAME packages_unpack_and_run
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package_test.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}
+          ${VOCI_WINDOWS_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/transcripts/main_path ${PROJECT_VERSION})
+set_tests_properties(packages_unpack_and_run PROPERTIES TIMEOUT 300)
+
+# man's warnings are groff's -ww; lexgrog must find the page's NAME line.
+add_test(NAME manual_page_renders_without_warnings COMMAND sh -c
+  "out=$(MANWIDTH=80 \"$0\" --warnings -l \"$2\" 2>&1 >/dev/null) && test -z \"$out\" && \"$1\" \"$2\" | grep -q 'voci - '"
+  ${MAN} ${LEXGROG} ${PROJECT_SOURCE_DIR}/doc/voci.1)

@@ -1,0 +1,49 @@
+#!/bin/sh
+# Builds the Debian package and the Windows zip into a scratch folder, unpacks
+# both without root, and checks what they hold: the Linux program from the
+# package runs a transcript byte for byte, with its manual page beside it; the
+# zip holds the Windows program and the text on how to run it, and nothing else.
+#
+#   package_test.sh CPACK BUILD_DIR WINDOWS_BUILD_DIR TRANSCRIPT VERSION
+set -eu
+cpack=$1 build=$2 windows=$3 transcript=$4 version=$5
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/voci-package-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+"$cpack" --config "$build/CPackConfig.cmake" -B "$scratch/deb" >"$scratch/cpack.log" 2>&1 ||
+    { cat "$scratch/cpack.log"; fail "cpack DEB"; }
+"$cpack" --config "$windows/CPackConfig.cmake" -B "$scratch/zip" >"$scratch/cpack.log" 2>&1 ||
+    { cat "$scratch/cpack.log"; fail "cpack ZIP"; }
+
+deb=$scratch/deb/voci_${version}_amd64.deb
+zip=$scratch/zip/voci-$version-win64.zip
+[ -f "$deb" ] || fail "no $deb in: $(ls "$scratch/deb")"
+[ -f "$zip" ] || fail "no $zip in: $(ls "$scratch/zip")"
+
+# The Debian package.
+[ "$(dpkg-deb -f "$deb" Package)" = voci ] || fail "package name"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
+dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "no dependency on libc6: $(dpkg-deb -f "$deb" Depends)"
+dpkg-deb -x "$deb" "$scratch/root"
+files=$(cd "$scratch/root" && find . -type f | sort | tr '\n' ' ')
+[ "$files" = "./usr/bin/voci ./usr/share/man/man1/voci.1.gz " ] || fail "package files: $files"
+"$scratch/root/usr/bin/voci" <"$transcript.in" >"$scratch/out" 2>"$scratch/err" || fail "exit status $?"
+cmp "$transcript.out" "$scratch/out" || fail "transcript differs"
+[ ! -s "$scratch/err" ] || fail "standard error: $(cat "$scratch/err")"
+gzip -dc "$scratch/root/usr/share/man/man1/voci.1.gz" | cmp - "$(dirname "$0")/../doc/voci.1" || fail "manual page"
+
+# The Windows zip.
+mkdir "$scratch/unzipped"
+(cd "$scratch/unzipped" && "$(dirname "$cpack")/cmake" -E tar xf "$zip")
+files=$(cd "$scratch/unzipped" && find . -type f | sort | tr '\n' ' ')
+top=./voci-$version-win64
+[ "$files" = "$top/LEGGIMI.txt $top/voci.exe " ] || fail "zip files: $files"
+[ "$(head -c 2 "$scratch/unzipped/$top/voci.exe")" = MZ ] || fail "voci.exe is not a Windows executable"
+grep -q "voci $version for Windows" "$scratch/unzipped/$top/LEGGIMI.txt" || fail "LEGGIMI.txt"
+[ "$(head -n 1 "$scratch/unzipped/$top/LEGGIMI.txt" | od -An -c | tr -d ' \n' | tail -c 4)" = '\r\n' ] ||
+    fail "LEGGIMI.txt lines do not end with CR LF"
+echo "both packages hold what they should"
