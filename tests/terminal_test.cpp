@@ -153,6 +153,29 @@ protected:
         EXPECT_GT(pauses, 0u);
     }
 
+    testing::AssertionResult stopped()
+    {
+        if (pane.wait_for(
+                [](const Rows& rows) { return support::shown(rows).find("Stopped") != std::string::npos; },
+                limit))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "no job stopped:\n" << support::shown(pane.screen());
+    }
+
+    // Resumes the job stopped at the first pause of "1 uno" and takes the
+    // dialogue to its end, one key at each pause.
+    void resume_and_finish(pid_t voci)
+    {
+        enter("fg");
+        ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
+        pane.type("x");  // one key, without Enter, ends the pause
+        ASSERT_TRUE(shows(rows_of(screens::listing({"uno"}))));
+        enter("n");
+        ASSERT_TRUE(shows(closing_rows));
+        pane.type("x");
+        EXPECT_TRUE(ended_with(0));
+    }
+
     // The pause resumed after a stop did not echo its key: the shell's lines,
     // then the line that ends the pause, then the listing's clear screen.
     void expect_resumed_pause_not_echoed()
@@ -329,29 +352,13 @@ TEST_F(Terminal, CtrlZInAPauseSuspendsWithTheTerminalRestoredAndFgResumesTheWait
     ASSERT_GT(voci, 0);
 
     pane.press("C-z");
-    ASSERT_TRUE(pane.wait_for(
-        [](const Rows& rows) {
-            for (const auto& row : rows)
-                if (row.find("Stopped") != std::string::npos)
-                    return true;
-            return false;
-        },
-        limit))
-        << support::shown(pane.screen());
+    ASSERT_TRUE(stopped());
     ASSERT_TRUE(shell("stty -g > stty"));
     EXPECT_EQ(stty(), before) << "suspended with the terminal changed";
 
-    enter("fg");
-    ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
-    pane.type("x");  // one key, without Enter, ends the pause
-    ASSERT_TRUE(shows(rows_of(screens::listing({"uno"}))));
-    enter("n");
-    ASSERT_TRUE(shows(closing_rows));
-    pane.type("x");
-    EXPECT_TRUE(ended_with(0));
+    resume_and_finish(voci);
     ASSERT_TRUE(shell("stty -g > stty"));
     EXPECT_EQ(stty(), before);
-
     expect_resumed_pause_not_echoed();
 }
 
@@ -367,16 +374,8 @@ TEST_F(Terminal, StoppedFromOutsideAtAPauseResumesInKeyMode)
     ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
 
     ::kill(voci, SIGSTOP);
-    ASSERT_TRUE(pane.wait_for(
-        [](const Rows& rows) { return support::shown(rows).find("Stopped") != std::string::npos; }, limit));
-    enter("fg");
-    ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
-    pane.type("x");  // one key, without Enter, ends the pause
-    ASSERT_TRUE(shows(rows_of(screens::listing({"uno"}))));
-    enter("n");
-    ASSERT_TRUE(shows(closing_rows));
-    pane.type("x");
-    EXPECT_TRUE(ended_with(0));
+    ASSERT_TRUE(stopped());
+    resume_and_finish(voci);
     ASSERT_TRUE(shell("stty -g > stty"));
     EXPECT_EQ(stty(), before);
     expect_resumed_pause_not_echoed();
@@ -389,19 +388,11 @@ TEST_F(Terminal, SettingsChangedWhileSuspendedAreKept)
     ASSERT_GT(voci, 0);
     ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
     pane.press("C-z");
-    ASSERT_TRUE(pane.wait_for(
-        [](const Rows& rows) { return support::shown(rows).find("Stopped") != std::string::npos; }, limit));
+    ASSERT_TRUE(stopped());
     ASSERT_TRUE(shell("stty erase '^H' -ixon; stty -g > stty"));
     const std::string changed = stty();
 
-    enter("fg");
-    ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
-    pane.type("x");
-    ASSERT_TRUE(shows(rows_of(screens::listing({"uno"}))));
-    enter("n");
-    ASSERT_TRUE(shows(closing_rows));
-    pane.type("x");
-    EXPECT_TRUE(ended_with(0));
+    resume_and_finish(voci);
     ASSERT_TRUE(shell("stty -g > stty"));
     EXPECT_EQ(stty(), changed);
     expect_resumed_pause_not_echoed();
