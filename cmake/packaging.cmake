@@ -11,13 +11,17 @@ if(WIN32)
 else()
   include(GNUInstallDirs)
   install(TARGETS voci RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # Manual pages are installed compressed, as Debian has them.
-  find_program(GZIP gzip REQUIRED)
-  set(manual ${CMAKE_CURRENT_BINARY_DIR}/voci.1.gz)
-  add_custom_command(OUTPUT ${manual}
-    COMMAND ${GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/doc/voci.1 > ${manual}
-    DEPENDS doc/voci.1 VERBATIM)
-  add_custom_target(manual ALL DEPENDS ${manual})
+  # Manual pages are installed compressed, as Debian has them, where gzip is at hand.
+  find_program(GZIP gzip)
+  if(GZIP)
+    set(manual ${CMAKE_CURRENT_BINARY_DIR}/voci.1.gz)
+    add_custom_command(OUTPUT ${manual}
+      COMMAND ${GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/doc/voci.1 > ${manual}
+      DEPENDS doc/voci.1 VERBATIM)
+    add_custom_target(manual ALL DEPENDS ${manual})
+  else()
+    set(manual ${PROJECT_SOURCE_DIR}/doc/voci.1)
+  endif()
   install(FILES ${manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -2,6 +2,7 @@
 # them, unpacked without root and run; and the manual page they carry.
 
 include(${PROJECT_SOURCE_DIR}/cmake/windows_build.cmake)
+find_program(GZIP gzip REQUIRED)
 find_program(DPKG_DEB dpkg-deb REQUIRED)
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps REQUIRED)
 find_program(MAN man REQUIRED)

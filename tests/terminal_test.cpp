@@ -362,6 +362,32 @@ TEST_F(Terminal, CtrlZInAPauseSuspendsWithTheTerminalRestoredAndFgResumesTheWait
     expect_resumed_pause_not_echoed();
 }
 
+// Suspended while it reads a line, the program goes on reading it after fg.
+TEST_F(Terminal, CtrlZAtAPromptAndFgGoOnWithTheSameRead)
+{
+    ASSERT_TRUE(shell("stty -g > stty"));
+    const std::string before = stty();
+    const pid_t voci = start_voci();
+    ASSERT_GT(voci, 0);
+    ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
+    pane.press("C-z");
+    ASSERT_TRUE(stopped());
+    ASSERT_TRUE(shell("stty -g > stty"));
+    EXPECT_EQ(stty(), before);
+    enter("fg");
+    ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
+    enter("1 uno");
+    ASSERT_TRUE(shows_line(pause_message));
+    pane.type("x");
+    ASSERT_TRUE(shows(rows_of(screens::listing({"uno"}))));
+    enter("n");
+    ASSERT_TRUE(shows(closing_rows));
+    pane.type("x");
+    EXPECT_TRUE(ended_with(0));
+    ASSERT_TRUE(shell("stty -g > stty"));
+    EXPECT_EQ(stty(), before);
+}
+
 // Stopped from outside, the program cannot give the terminal back first; once
 // continued, its pause still takes one key without echo, and it ends with the
 // terminal as it was found.
