@@ -6,19 +6,16 @@
 
 #include "console.h"
 #include "flussi.h"
+#include "ridiretto.h"
 #include "sistema.h"
 #include "tasto_posix.h"
 #include "terminale_posix.h"
 
 namespace {
 
-constexpr char messaggio_pausa[] = "Premere un tasto per continuare . . . ";
-
 // Cursor to the top left corner, then erase the screen. The scroll-back is
 // the user's and stays.
 constexpr char cancella_terminale[] = "\x1b[H\x1b[2J";
-// What a cleared console leaves in redirected output.
-constexpr char cancella_altrove[] = "\f";
 
 // How long the rest of an escape sequence or of a UTF-8 letter may take to
 // follow its first byte; a terminal sends a key's bytes together.
@@ -30,14 +27,17 @@ const bool uscita_terminale = ::isatty(STDOUT_FILENO) == 1;
 
 void pulisci_schermo()
 {
-    std::cout << (uscita_terminale ? cancella_terminale : cancella_altrove);
+    if (uscita_terminale)
+        std::cout << cancella_terminale;
+    else
+        pulisci_ridiretto();
 }
 
 void attendi_tasto()
 {
     // A scripted run never waits, and the pause never eats its input.
     if (!ingresso_da_terminale() || !entra_modo_tasto()) {
-        std::cout << messaggio_pausa << '\n';
+        pausa_ridiretta();
         return;
     }
     // Key mode is on before the message shows, so an early key is not echoed.

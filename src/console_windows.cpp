@@ -8,10 +8,9 @@
 #include <iostream>
 
 #include "console.h"
+#include "ridiretto.h"
 
 namespace {
-
-constexpr char messaggio_pausa[] = "Premere un tasto per continuare . . . ";
 
 // Only a console handle has a console mode; the NUL device, a file or a pipe
 // has none.
@@ -33,7 +32,7 @@ const bool uscita_console = e_console(STD_OUTPUT_HANDLE);
 void pulisci_schermo()
 {
     if (!uscita_console) {
-        std::cout << '\f';
+        pulisci_ridiretto();
         return;
     }
     std::cout.flush();
@@ -43,7 +42,7 @@ void pulisci_schermo()
 void attendi_tasto()
 {
     if (!ingresso_console) {
-        std::cout << messaggio_pausa << '\n';
+        pausa_ridiretta();
         return;
     }
     std::cout.flush();

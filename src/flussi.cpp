@@ -1,7 +1,6 @@
 #include "flussi.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iostream>
 #include <streambuf>
 

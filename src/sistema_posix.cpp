@@ -59,7 +59,7 @@ void scrivi_uscita(const char* dati, std::size_t quanti)
 void termina_per_errore(const char* flusso)
 {
     const int errore = errno;
-    ripristina_terminale();
+    esci_modo_tasto();
     char riga[256];
     const int lunghezza = std::snprintf(riga, sizeof riga, "voci: %s: %s\n", flusso, std::strerror(errore));
     if (lunghezza > 0 && static_cast<std::size_t>(lunghezza) < sizeof riga)

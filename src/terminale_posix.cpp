@@ -193,8 +193,3 @@ void esci_modo_tasto()
         modo_tasto = 0;
     });
 }
-
-void ripristina_terminale()
-{
-    esci_modo_tasto();
-}

@@ -10,7 +10,5 @@ bool ingresso_da_terminale();
 // Non-canonical input without echo, one byte at a time; false when the
 // terminal refused.
 bool entra_modo_tasto();
+// Gives back the settings found, if key mode is on; also the way out on a failure.
 void esci_modo_tasto();
-
-// Gives back the settings found, if key mode is on; for a way out.
-void ripristina_terminale();
