@@ -168,6 +168,12 @@ protected:
     {
         enter("fg");
         ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
+        finish_from_the_first_pause();
+    }
+
+    // From the first pause of "1 uno" to the end, one key at each pause.
+    void finish_from_the_first_pause()
+    {
         pane.type("x");  // one key, without Enter, ends the pause
         ASSERT_TRUE(shows(rows_of(screens::listing({"uno"}))));
         enter("n");
@@ -378,12 +384,7 @@ TEST_F(Terminal, CtrlZAtAPromptAndFgGoOnWithTheSameRead)
     ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
     enter("1 uno");
     ASSERT_TRUE(shows_line(pause_message));
-    pane.type("x");
-    ASSERT_TRUE(shows(rows_of(screens::listing({"uno"}))));
-    enter("n");
-    ASSERT_TRUE(shows(closing_rows));
-    pane.type("x");
-    EXPECT_TRUE(ended_with(0));
+    finish_from_the_first_pause();
     ASSERT_TRUE(shell("stty -g > stty"));
     EXPECT_EQ(stty(), before);
 }

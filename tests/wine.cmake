@@ -6,7 +6,6 @@ find_program(WINE wine REQUIRED)
 find_program(WINEBOOT wineboot REQUIRED)
 find_program(WINESERVER wineserver REQUIRED)
 find_program(MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
-set(windows_dir ${VOCI_WINDOWS_DIR})
 
 # One wine prefix in the build tree. Its server is started apart, with its
 # streams on /dev/null: started by a test's own wine, it would inherit that
@@ -21,7 +20,7 @@ set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${w
 
 add_executable(wine_dialogue_test transcript_test.cpp pipe_dialogue_test.cpp)
 target_link_libraries(wine_dialogue_test PRIVATE test_support GTest::gtest_main)
-target_compile_definitions(wine_dialogue_test PRIVATE VOCI_PATH="${windows_dir}/voci.exe" VOCI_RUNNER="${WINE}"
+target_compile_definitions(wine_dialogue_test PRIVATE VOCI_PATH="${VOCI_WINDOWS_DIR}/voci.exe" VOCI_RUNNER="${WINE}"
   VOCI_WINEPREFIX="${CMAKE_BINARY_DIR}/wine-prefix" TRANSCRIPTS_DIR="${CMAKE_CURRENT_SOURCE_DIR}/transcripts")
 add_dependencies(wine_dialogue_test voci_windows)
 gtest_discover_tests(wine_dialogue_test DISCOVERY_MODE PRE_TEST TEST_PREFIX wine.
@@ -31,6 +30,6 @@ gtest_discover_tests(wine_dialogue_test DISCOVERY_MODE PRE_TEST TEST_PREFIX wine
 # and a release carries no symbol table.
 add_test(NAME windows_executable_imports_only_system_dlls COMMAND sh -c
   "\"$0\" -p \"$1\" | grep 'DLL Name' > imports && test -s imports && ! grep -viE 'DLL Name: (kernel32|msvcrt|user32|advapi32|shell32|ws2_32|api-ms-win-[a-z0-9-]+)\\.dll' imports"
-  ${MINGW_OBJDUMP} ${windows_dir}/voci.exe)
+  ${MINGW_OBJDUMP} ${VOCI_WINDOWS_DIR}/voci.exe)
 add_test(NAME windows_executable_is_stripped COMMAND sh -c "\"$0\" -t \"$1\" | grep -q 'no symbols'"
-  ${MINGW_OBJDUMP} ${windows_dir}/voci.exe)
+  ${MINGW_OBJDUMP} ${VOCI_WINDOWS_DIR}/voci.exe)

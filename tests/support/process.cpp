@@ -364,18 +364,38 @@ std::string read_file(const std::string& path)
     return text.str();
 }
 
-bool wait_until_polling(pid_t pid, milliseconds limit)
+namespace {
+
+// Polls the system call the process is blocked in, with its first argument,
+// until the check accepts them.
+template <typename Check> bool wait_in_system_call(pid_t pid, milliseconds limit, Check check)
 {
     const auto deadline = Clock::now() + limit;
     for (;;) {
         std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
         long number = -1;
-        if (file >> number && (number == SYS_poll || number == SYS_ppoll))
+        std::string first;
+        if (file >> number >> first && check(number, first))
             return true;
         if (Clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(milliseconds(1));
     }
+}
+
+}  // namespace
+
+bool wait_until_reading_stdin(pid_t pid, milliseconds limit)
+{
+    return wait_in_system_call(
+        pid, limit, [](long number, const std::string& fd) { return number == SYS_read && fd == "0x0"; });
+}
+
+bool wait_until_polling(pid_t pid, milliseconds limit)
+{
+    return wait_in_system_call(pid, limit, [](long number, const std::string&) {
+        return number == SYS_poll || number == SYS_ppoll;
+    });
 }
 
 }  // namespace support

@@ -96,6 +96,9 @@ std::string escaped(std::string_view bytes);
 
 std::string read_file(const std::string& path);
 
+// True once the process is blocked reading its standard input.
+bool wait_until_reading_stdin(pid_t pid, std::chrono::milliseconds limit);
+
 // True once the process is blocked in poll(2), waiting for a descriptor.
 bool wait_until_polling(pid_t pid, std::chrono::milliseconds limit);
 

@@ -1,7 +1,6 @@
 #include "tmux.h"
 
 #include <signal.h>
-#include <sys/syscall.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -153,18 +152,6 @@ pid_t wait_for_pid_file(const std::string& path, std::chrono::milliseconds limit
         },
         limit);
     return pid;
-}
-
-bool wait_until_reading_stdin(pid_t pid, std::chrono::milliseconds limit)
-{
-    return poll_until(
-        [&] {
-            std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
-            long number = -1;
-            std::string fd;
-            return file >> number >> fd && number == SYS_read && fd == "0x0";
-        },
-        limit);
 }
 
 }  // namespace support

@@ -53,7 +53,4 @@ std::string shown(const std::vector<std::string>& rows);
 // The process whose id the file holds, once the file is written; -1 on timeout.
 pid_t wait_for_pid_file(const std::string& path, std::chrono::milliseconds limit);
 
-// True once the process is blocked reading its standard input.
-bool wait_until_reading_stdin(pid_t pid, std::chrono::milliseconds limit);
-
 }  // namespace support
