@@ -24,7 +24,10 @@ Esito leggi_numero(std::istream& in, int& numero)
     if (in >> numero)
         return Esito::letto;
     if (numero != 0) {
-        in.clear();
+        // Out of range, yet a count. Only the failure is cleared: input that
+        // ended right after the digits (Ctrl+D at a terminal) has still ended,
+        // and the next read must not wait for more.
+        in.clear(in.rdstate() & std::ios::eofbit);
         return Esito::letto;
     }
     if (in.eof())

@@ -135,4 +135,19 @@ INSTANTIATE_TEST_SUITE_P(
                     CountCase{"sign_then_end_of_input", "-", Esito::finito, 0, ""}),
     [](const testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
 
+// A terminal delivers more input after an end of input, so the end must stay
+// recorded on the stream, in range or not.
+TEST(ReadCount, CountRunningIntoTheEndOfInputKeepsTheEnd)
+{
+    for (const std::string input : {"5", "99999999999", "-99999999999"}) {
+        std::istringstream in(input);
+        int numero = 0;
+        EXPECT_EQ(leggi_numero(in, numero), Esito::letto) << input;
+        EXPECT_TRUE(in.eof()) << input;
+        char row[30] = "prima";
+        leggi_parola(in, row);
+        EXPECT_STREQ(row, "prima") << input;
+    }
+}
+
 }  // namespace
