@@ -1,28 +1,50 @@
 # What the program installs, and the packages a teacher can hand out: a Debian
 # package with the manual page, or, from the Windows build, a zip with voci.exe
-# and a short text on how to run it.
+# and a short text on how to run it. Both carry the licence.
+#
+# Added to another project with add_subdirectory, voci installs nothing unless
+# VOCI_INSTALL is set, and never touches the parent's CPack settings.
+
+option(VOCI_INSTALL "Install voci with the project that builds it" ${PROJECT_IS_TOP_LEVEL})
+
+if(VOCI_INSTALL AND WIN32)
+  install(TARGETS voci RUNTIME DESTINATION .)
+  # Text files in the zip have CR LF line ends, for any Windows editor.
+  configure_file(doc/LEGGIMI.txt LEGGIMI.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LEGGIMI.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt DESTINATION .)
+elseif(VOCI_INSTALL)
+  include(GNUInstallDirs)
+  install(TARGETS voci RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The manual page and the changelog are installed compressed, as Debian has
+  # them, where gzip is at hand; -n keeps the build's time out of the files.
+  find_program(GZIP gzip)
+  set(manual ${PROJECT_SOURCE_DIR}/doc/voci.1)
+  set(changelog ${PROJECT_SOURCE_DIR}/doc/debian/changelog)
+  if(GZIP)
+    foreach(file manual changelog)
+      cmake_path(GET ${file} FILENAME name)
+      set(compressed ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
+      add_custom_command(OUTPUT ${compressed}
+        COMMAND ${GZIP} -9 -n -c ${${file}} > ${compressed}
+        DEPENDS ${${file}} VERBATIM)
+      set(${file} ${compressed})
+    endforeach()
+    add_custom_target(voci_documents ALL DEPENDS ${manual} ${changelog})
+  endif()
+  install(FILES ${manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # Debian's place for the licence, in its machine-readable form, and the changelog.
+  install(FILES doc/debian/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+
+if(NOT PROJECT_IS_TOP_LEVEL)
+  return()
+endif()
 
 if(WIN32)
-  install(TARGETS voci RUNTIME DESTINATION .)
-  configure_file(doc/LEGGIMI.txt LEGGIMI.txt @ONLY NEWLINE_STYLE CRLF)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LEGGIMI.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME voci-${PROJECT_VERSION}-win64)
 else()
-  include(GNUInstallDirs)
-  install(TARGETS voci RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # Manual pages are installed compressed, as Debian has them, where gzip is at hand.
-  find_program(GZIP gzip)
-  if(GZIP)
-    set(manual ${CMAKE_CURRENT_BINARY_DIR}/voci.1.gz)
-    add_custom_command(OUTPUT ${manual}
-      COMMAND ${GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/doc/voci.1 > ${manual}
-      DEPENDS doc/voci.1 VERBATIM)
-    add_custom_target(manual ALL DEPENDS ${manual})
-  else()
-    set(manual ${PROJECT_SOURCE_DIR}/doc/voci.1)
-  endif()
-  install(FILES ${manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -34,7 +56,11 @@ set(CPACK_PACKAGE_NAME voci)
 set(CPACK_PACKAGE_VENDOR "voci")
 set(CPACK_PACKAGE_CONTACT "voci <voci@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "classroom exercise: fill a table of five words and list it, in Italian")
-set(CPACK_PACKAGE_DESCRIPTION
-    "A small interactive console program whose whole dialogue is in Italian. A table of five words lives in main; one routine fills it from the keyboard and another lists it, each receiving the table as an argument.")
+# Lines of the long description stay under 80 columns: apt show prints them as
+# they are.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "A small interactive console program whose whole dialogue is in Italian.\n"
+  "A table of five words lives in main; one routine fills it from the\n"
+  "keyboard and another lists it, each receiving the table as an argument.")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

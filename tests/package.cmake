@@ -1,5 +1,6 @@
 # The packages a teacher hands out, built the way the package preset builds
-# them, unpacked without root and run; and the manual page they carry.
+# them, unpacked without root, run and checked with lintian; and the manual
+# page they carry.
 
 include(${PROJECT_SOURCE_DIR}/cmake/windows_build.cmake)
 find_program(GZIP gzip REQUIRED)
@@ -7,6 +8,8 @@ find_program(DPKG_DEB dpkg-deb REQUIRED)
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps REQUIRED)
 find_program(MAN man REQUIRED)
 find_program(LEXGROG lexgrog REQUIRED)
+find_program(LINTIAN lintian REQUIRED)
+find_program(DPKG_PARSECHANGELOG dpkg-parsechangelog REQUIRED)
 
 add_test(NAME packages_unpack_and_run
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package_test.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Builds the Debian package and the Windows zip into a scratch folder, unpacks
 # both without root, and checks what they hold: the Linux program from the
-# package runs a transcript byte for byte, with its manual page beside it; the
-# zip holds the Windows program and the text on how to run it, and nothing else.
+# package runs a transcript byte for byte, with its manual page, licence and
+# changelog beside it, and lintian finds no error and no warning in it; the zip
+# holds the Windows program, the text on how to run it and the licence, and
+# nothing else.
 #
 #   package_test.sh CPACK BUILD_DIR WINDOWS_BUILD_DIR TRANSCRIPT VERSION
 set -eu
@@ -30,18 +32,36 @@ zip=$scratch/zip/voci-$version-win64.zip
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "no dependency on libc6: $(dpkg-deb -f "$deb" Depends)"
 dpkg-deb -x "$deb" "$scratch/root"
 files=$(cd "$scratch/root" && find . -type f | sort | tr '\n' ' ')
-[ "$files" = "./usr/bin/voci ./usr/share/man/man1/voci.1.gz " ] || fail "package files: $files"
+[ "$files" = "./usr/bin/voci ./usr/share/doc/voci/changelog.gz ./usr/share/doc/voci/copyright ./usr/share/man/man1/voci.1.gz " ] ||
+    fail "package files: $files"
 "$scratch/root/usr/bin/voci" <"$transcript.in" >"$scratch/out" 2>"$scratch/err" || fail "exit status $?"
 cmp "$transcript.out" "$scratch/out" || fail "transcript differs"
 [ ! -s "$scratch/err" ] || fail "standard error: $(cat "$scratch/err")"
-gzip -dc "$scratch/root/usr/share/man/man1/voci.1.gz" | cmp - "$(dirname "$0")/../doc/voci.1" || fail "manual page"
+source=$(dirname "$0")/..
+gzip -dc "$scratch/root/usr/share/man/man1/voci.1.gz" | cmp - "$source/doc/voci.1" || fail "manual page"
+cmp "$scratch/root/usr/share/doc/voci/copyright" "$source/doc/debian/copyright" || fail "copyright"
+gzip -dc "$scratch/root/usr/share/doc/voci/changelog.gz" >"$scratch/changelog"
+[ "$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)" = "$version" ] ||
+    fail "the changelog's latest entry is not $version"
+# The copyright file's stand-alone License paragraph (after a blank line) holds
+# the text of LICENSE.
+awk 'licence { sub(/^ /, ""); sub(/^\.$/, ""); print } /^License: Expat$/ && !/^ / { licence = previous == "" } { previous = $0 }' \
+    "$source/doc/debian/copyright" >"$scratch/licence"
+tail -n +5 "$source/LICENSE" | cmp - "$scratch/licence" || fail "the copyright file's licence differs from LICENSE"
+# Informational tags are shown but pass; the README says which remain and why.
+lintian --fail-on error,warning --display-info --tag-display-limit 0 "$deb" >"$scratch/lintian" 2>&1 ||
+    { cat "$scratch/lintian"; fail "lintian"; }
+cat "$scratch/lintian"
 
 # The Windows zip.
 mkdir "$scratch/unzipped"
 (cd "$scratch/unzipped" && "$(dirname "$cpack")/cmake" -E tar xf "$zip")
 files=$(cd "$scratch/unzipped" && find . -type f | sort | tr '\n' ' ')
 top=./voci-$version-win64
-[ "$files" = "$top/LEGGIMI.txt $top/voci.exe " ] || fail "zip files: $files"
+[ "$files" = "$top/LEGGIMI.txt $top/LICENSE.txt $top/voci.exe " ] || fail "zip files: $files"
+tr -d '\r' <"$scratch/unzipped/$top/LICENSE.txt" | cmp - "$source/LICENSE" || fail "LICENSE.txt differs from LICENSE"
+[ "$(grep -c "$(printf '\r$')" "$scratch/unzipped/$top/LICENSE.txt")" = "$(wc -l <"$source/LICENSE")" ] ||
+    fail "LICENSE.txt lines do not all end with CR LF"
 [ "$(head -c 2 "$scratch/unzipped/$top/voci.exe")" = MZ ] || fail "voci.exe is not a Windows executable"
 grep -q "voci $version for Windows" "$scratch/unzipped/$top/LEGGIMI.txt" || fail "LEGGIMI.txt"
 [ "$(head -n 1 "$scratch/unzipped/$top/LEGGIMI.txt" | od -An -c | tr -d ' \n' | tail -c 4)" = '\r\n' ] ||

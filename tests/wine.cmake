@@ -23,7 +23,7 @@ target_link_libraries(wine_dialogue_test PRIVATE test_support GTest::gtest_main)
 target_compile_definitions(wine_dialogue_test PRIVATE VOCI_PATH="${VOCI_WINDOWS_DIR}/voci.exe" VOCI_RUNNER="${WINE}"
   VOCI_WINEPREFIX="${CMAKE_BINARY_DIR}/wine-prefix" TRANSCRIPTS_DIR="${CMAKE_CURRENT_SOURCE_DIR}/transcripts")
 add_dependencies(wine_dialogue_test voci_windows)
-gtest_discover_tests(wine_dialogue_test DISCOVERY_MODE PRE_TEST TEST_PREFIX wine.
+gtest_discover_tests(wine_dialogue_test DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES TEST_PREFIX wine.
   PROPERTIES FIXTURES_REQUIRED wine)
 
 # The executable stands alone: it imports only DLLs that every Windows has,

@@ -1,0 +1,42 @@
+# Configures tests/subproject, a parent project with its own tests, manual
+# target and package, that adds voci with add_subdirectory; then checks that
+# voci brought none of its own: the parent's package keeps its name and holds
+# nothing of voci's, and no tool of voci's tests (GoogleTest, tmux, strace) was
+# looked for.
+#
+#   cmake -DSOURCE_DIR=... [-DVOCI_SOURCE_DIR=...] -DBINARY_DIR=... -DGENERATOR=... -P subproject_test.cmake
+#
+# VOCI_SOURCE_DIR, SOURCE_DIR by default, is the voci tree the parent adds.
+
+if(NOT VOCI_SOURCE_DIR)
+  set(VOCI_SOURCE_DIR ${SOURCE_DIR})
+endif()
+
+file(REMOVE_RECURSE ${BINARY_DIR})
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/subproject -B ${BINARY_DIR} -G ${GENERATOR}
+          --no-warn-unused-cli -DVOCI_SOURCE_DIR=${VOCI_SOURCE_DIR}
+          # A REQUIRED find_package(GTest) fails configuring when it is disabled.
+          -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the parent project does not configure")
+endif()
+
+function(expect_no file regex what)
+  file(STRINGS ${file} found REGEX "${regex}")
+  if(found)
+    message(FATAL_ERROR "${what}: ${found}")
+  endif()
+endfunction()
+
+file(STRINGS ${BINARY_DIR}/CPackConfig.cmake name REGEX "^set\\(CPACK_PACKAGE_NAME ")
+if(NOT name STREQUAL "set(CPACK_PACKAGE_NAME \"corso\")")
+  message(FATAL_ERROR "the parent's package name is not kept: ${name}")
+endif()
+expect_no(${BINARY_DIR}/CPackConfig.cmake "voci" "voci in the parent's CPack settings")
+expect_no(${BINARY_DIR}/voci/cmake_install.cmake "file\\(INSTALL" "voci in the parent's install rules")
+expect_no(${BINARY_DIR}/CMakeCache.txt "^(GTest_DIR|GTEST_[A-Z_]*|TMUX|STRACE|GNU_TIME):" "a test tool looked for")
+if(EXISTS ${BINARY_DIR}/voci/tests)
+  message(FATAL_ERROR "voci's tests were added to the parent's")
+endif()
