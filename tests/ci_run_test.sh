@@ -1,9 +1,11 @@
 #!/bin/sh
-# .ci/run as a user who is neither root nor has sudo, on a machine that lacks
-# packages: it names the missing packages and the command that installs them as
-# root, and ends with status 1 before building anything. Run on a copy of the
-# script beside package lists that name packages no machine has, with a PATH
-# that holds only the tools the check uses (no sudo, no cmake).
+# .ci/run as a user who is not root, on a machine that lacks packages. Without
+# sudo it names the missing packages and the command that installs them as
+# root, and ends with status 1 before building anything; with sudo it installs
+# them through sudo and goes on to the workflows. Run on a copy of the script
+# beside package lists that name packages no machine has, with a PATH that
+# holds only the tools the script uses, and stand-ins for sudo, apt-get and
+# cmake that record their arguments.
 #
 #   ci_run_test.sh SOURCE_DIR
 set -eu
@@ -15,28 +17,51 @@ fail() {
     exit 1
 }
 
-mkdir -p "$scratch/tree/.ci/packages" "$scratch/bin"
+mkdir -p "$scratch/tree/.ci/packages" "$scratch/bin" "$scratch/log"
 cp "$source/.ci/run" "$scratch/tree/.ci/run"
 printf 'coreutils\nvoci-absent-one\n' >"$scratch/tree/.ci/packages/test"
 : >"$scratch/tree/.ci/packages/windows"
 printf 'voci-absent-two\n' >"$scratch/tree/.ci/packages/package"
-for tool in bash cat dpkg-query grep id dirname; do
+for tool in bash cat dpkg-query grep id dirname env; do
     ln -s "$(command -v "$tool")" "$scratch/bin/$tool"
 done
-chmod -R a+rX "$scratch"
+# Stand-ins: each appends its command line to the log; cmake then fails, so
+# that nothing is built.
+for tool in apt-get cmake; do
+    printf '#!/bin/sh\necho "%s $*" >>"%s"\n' "$tool" "$scratch/log/calls" >"$scratch/bin/$tool"
+done
+echo 'exit 3' >>"$scratch/bin/cmake"
+printf '#!/bin/sh\necho "sudo $*" >>"%s"\nexec "$@"\n' "$scratch/log/calls" >"$scratch/sudo"
+: >"$scratch/log/calls"
+chmod +x "$scratch/bin/apt-get" "$scratch/bin/cmake" "$scratch/sudo"
+chmod -R a+rwX "$scratch"
 
 # As root, the script runs as nobody.
 as_user=
 [ "$(id -u)" -ne 0 ] || as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
-status=0
-$as_user /usr/bin/env -i PATH="$scratch/bin" "$scratch/tree/.ci/run" >"$scratch/out" 2>"$scratch/err" || status=$?
-cat "$scratch/out" "$scratch/err"
+run_ci() {
+    : >"$scratch/log/calls"
+    status=0
+    $as_user /usr/bin/env -i PATH="$scratch/bin" "$scratch/tree/.ci/run" >"$scratch/out" 2>"$scratch/err" || status=$?
+    cat "$scratch/out" "$scratch/err" "$scratch/log/calls"
+}
 
-[ "$status" -eq 1 ] || fail "exit status $status, not 1"
+# Without sudo.
+run_ci
+[ "$status" -eq 1 ] || fail "without sudo: exit status $status, not 1"
 grep -qx ".*missing Debian packages: voci-absent-one voci-absent-two" "$scratch/err" ||
-    fail "the missing packages are not named"
+    fail "without sudo: the missing packages are not named"
 grep -qx "    apt-get update && apt-get install --no-install-recommends voci-absent-one voci-absent-two" "$scratch/err" ||
-    fail "no command to install them"
-grep -q "as root" "$scratch/err" || fail "no word that the command needs root"
-[ ! -s "$scratch/out" ] || fail "standard output: $(cat "$scratch/out")"
-echo "the missing packages are named with the command to install them"
+    fail "without sudo: no command to install them"
+grep -q "as root" "$scratch/err" || fail "without sudo: no word that the command needs root"
+[ ! -s "$scratch/out" ] || fail "without sudo: standard output: $(cat "$scratch/out")"
+[ ! -s "$scratch/log/calls" ] || fail "without sudo: commands run: $(cat "$scratch/log/calls")"
+
+# With sudo.
+mv "$scratch/sudo" "$scratch/bin/sudo"
+run_ci
+[ "$status" -eq 3 ] || fail "with sudo: exit status $status, not the stand-in cmake's 3"
+grep -qx "sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends voci-absent-one voci-absent-two" \
+    "$scratch/log/calls" || fail "with sudo: the packages are not installed through sudo"
+grep -qx "cmake --workflow --preset test" "$scratch/log/calls" || fail "with sudo: the workflows do not follow"
+echo "without sudo the missing packages are named with the command to install them; with sudo they are installed"
