@@ -37,6 +37,14 @@ add_dependencies(wine_console_test voci_windows)
 gtest_discover_tests(wine_console_test DISCOVERY_MODE PRE_TEST TEST_PREFIX wine.
   PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT LANG=C.UTF-8 TIMEOUT 300)
 
+# The README's command for building voci.exe without CMake, run as it stands
+# there with Debian's name for the same compiler; the result is checked on
+# every transcript under wine.
+find_program(PERL perl REQUIRED)
+add_test(NAME wine.readme_build_with_mingw COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/readme_build_test.sh
+  ${PROJECT_SOURCE_DIR} voci.exe ${MINGW_CXX} ${WINE})
+set_tests_properties(wine.readme_build_with_mingw PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}")
+
 # The executable stands alone: it imports only DLLs that every Windows has,
 # and a release carries no symbol table.
 add_test(NAME windows_executable_imports_only_system_dlls COMMAND sh -c
