@@ -43,7 +43,7 @@ files=$(cd "$scratch/unzipped" && find . -type f | sort | tr '\n' ' ')
 top=./voci-$version-win64
 [ "$files" = "$top/LEGGIMI.txt $top/voci.exe " ] || fail "zip files: $files"
 [ "$(head -c 2 "$scratch/unzipped/$top/voci.exe")" = MZ ] || fail "voci.exe is not a Windows executable"
-grep -q "voci $version for Windows" "$scratch/unzipped/$top/LEGGIMI.txt" || fail "LEGGIMI.txt"
+grep -q "voci $version per Windows" "$scratch/unzipped/$top/LEGGIMI.txt" || fail "LEGGIMI.txt"
 [ "$(head -n 1 "$scratch/unzipped/$top/LEGGIMI.txt" | od -An -c | tr -d ' \n' | tail -c 4)" = '\r\n' ] ||
     fail "LEGGIMI.txt lines do not end with CR LF"
 echo "both packages hold what they should"
