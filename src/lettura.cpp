@@ -6,13 +6,32 @@
 
 namespace {
 
-bool continuazione_utf8(int c)
+bool continuazione_utf8(unsigned char c)
 {
     return (c & 0xC0) == 0x80;
 }
 
 // Longest UTF-8 sequence is 4 bytes, so a cut is at most 3 bytes inside one.
 constexpr int passi_indietro = 3;
+
+// How many bytes of a word cut after n bytes form whole letters. escluso is the
+// first byte left out; a_meta tells that the last byte kept starts a two-byte
+// letter.
+std::size_t lettere_intere(const char* riga, std::size_t n, unsigned char escluso, bool a_meta,
+                           const Codifica& codifica)
+{
+    switch (codifica.tipo) {
+    case Codifica::Tipo::utf8:
+        for (int i = 0; i < passi_indietro && n > 0 && continuazione_utf8(escluso); ++i)
+            escluso = static_cast<unsigned char>(riga[--n]);
+        return n;
+    case Codifica::Tipo::byte_doppio:
+        return a_meta ? n - 1 : n;
+    case Codifica::Tipo::byte_singolo:
+        break;
+    }
+    return n;
+}
 
 }  // namespace
 
@@ -37,7 +56,7 @@ Esito leggi_numero(std::istream& in, int& numero)
     return Esito::scartato;
 }
 
-void leggi_parola(std::istream& in, std::span<char> riga)
+void leggi_parola(std::istream& in, char (&riga)[30], const Codifica& codifica)
 {
     const std::istream::sentry pronto(in);  // skips the leading white space
     if (!pronto)
@@ -49,16 +68,18 @@ void leggi_parola(std::istream& in, std::span<char> riga)
     };
 
     std::streambuf& sorgente = *in.rdbuf();
-    const std::size_t capienza = riga.size() - 1;
+    const std::size_t capienza = sizeof riga - 1;
     std::size_t n = 0;
+    bool a_meta = false;
     int c = sorgente.sgetc();
-    for (; !spazio(c) && n < capienza; c = sorgente.snextc())
+    for (; !spazio(c) && n < capienza; c = sorgente.snextc()) {
         riga[n++] = static_cast<char>(c);
+        // The byte after a lead byte is its second half, whatever its value.
+        a_meta = !a_meta && codifica.iniziali[static_cast<unsigned char>(c)];
+    }
 
     if (!spazio(c)) {
-        int escluso = static_cast<unsigned char>(c);
-        for (int i = 0; i < passi_indietro && continuazione_utf8(escluso); ++i)
-            escluso = static_cast<unsigned char>(riga[--n]);
+        n = lettere_intere(riga, n, static_cast<unsigned char>(c), a_meta, codifica);
         while (!spazio(c))
             c = sorgente.snextc();
     }

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <iosfwd>
-#include <span>
+
+#include "codifica.h"
 
 // How a count read ended.
 enum class Esito {
@@ -15,6 +16,7 @@ enum class Esito {
 Esito leggi_numero(std::istream& in, int& numero);
 
 // Reads one white-space-delimited word into riga, NUL-terminated. A longer word
-// keeps only what fits, never half a UTF-8 character, and the rest of it is
-// dropped. When no word is left, riga is not touched.
-void leggi_parola(std::istream& in, std::span<char> riga);
+// keeps the whole letters that fit in 29 bytes, as codifica makes letters of
+// bytes, and the rest of it is dropped. When no word is left, riga is not
+// touched.
+void leggi_parola(std::istream& in, char (&riga)[30], const Codifica& codifica = codifica_ingresso());

@@ -10,6 +10,8 @@
 #include "lettura.h"
 
 bool chiedi_numero(int& numero);
+// The table arrives as a pointer to its first row; the row width, 30, is part of
+// the parameter type, so voci[i] is row i, 30 bytes further on for each i.
 void carica(char voci[][30], int numero);
 void visualizza(const char voci[][30], int numero);
 
@@ -48,6 +50,9 @@ void carica(char voci[][30], int numero)
     std::cout << "\n\n\t\t Inserimento dati \n\n";
     for (int i = 0; i < numero; i++) {
         std::cout << "\n\t Inserisci il " << i + 1 << " dato : ";
+        // Not std::cin >> voci[i]: that takes a word of any length and writes
+        // past the row's 30 bytes, over the next row or out of the table.
+        // leggi_parola keeps the whole letters that fit and drops the rest.
         leggi_parola(std::cin, voci[i]);
     }
 }

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "lettura.h"
 
@@ -18,11 +19,39 @@ std::string rest_of(std::istream& in)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// Code page 850, 437 or 1252: one byte is one letter.
+Codifica single_byte()
+{
+    Codifica codifica;
+    codifica.tipo = Codifica::Tipo::byte_singolo;
+    return codifica;
+}
+
+// Code page 932: 0x81-0x9F and 0xE0-0xFC start a two-byte letter whose second
+// byte may be any of 0x40-0xFC, a lead byte's value or ASCII included.
+Codifica double_byte()
+{
+    Codifica codifica;
+    codifica.tipo = Codifica::Tipo::byte_doppio;
+    for (int byte = 0x81; byte <= 0xFC; ++byte)
+        codifica.iniziali[byte] = byte <= 0x9F || byte >= 0xE0;
+    return codifica;
+}
+
+std::string repeated(std::string_view text, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
 struct WordCase {
     const char* name;
     std::string input;
-    std::string row;   // what the row holds up to its NUL
-    std::string rest;  // what the next read meets
+    std::string row;                 // what the row holds up to its NUL
+    std::string rest;                // what the next read meets
+    Codifica codifica = Codifica{};  // how the input makes letters of bytes: UTF-8 unless given
 
     friend void PrintTo(const WordCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -35,7 +64,7 @@ TEST_P(ReadWord, StoresTheWordAndLeavesTheRest)
     std::istringstream in(c.input);
     char row[30];
     std::fill(std::begin(row), std::end(row), '#');
-    leggi_parola(in, row);
+    leggi_parola(in, row, c.codifica);
     const auto stored = std::string(row, std::find(std::begin(row), std::end(row), '\0'));
     ASSERT_NE(std::find(std::begin(row), std::end(row), '\0'), std::end(row)) << "row not NUL-terminated";
     EXPECT_EQ(stored, c.row);
@@ -45,25 +74,51 @@ TEST_P(ReadWord, StoresTheWordAndLeavesTheRest)
 const std::string a27(27, 'a');
 const std::string a28(28, 'a');
 const std::string a29(29, 'a');
+const std::string b26(26, 'b');
+// In code pages 850 and 437: e acute and e grave, one byte each, in the range
+// of UTF-8's continuation bytes.
+const std::string e_acute = "\x82";
+const std::string e_grave = "\x8a";
+// In code page 932: a hiragana letter, and one whose second byte is a backslash.
+const std::string hiragana_a = "\x82\xa0";
+const std::string kanji_table = "\x95\x5c";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadWord,
-    testing::Values(WordCase{"plain", "ciao mondo", "ciao", " mondo"},
-                    WordCase{"leading_white_space_skipped", " \t\r\n\v\fciao\n", "ciao", "\n"},
-                    WordCase{"word_at_end_of_input", "ciao", "ciao", ""},
-                    WordCase{"bytes_kept_as_typed", "CiAo\xff\x80!", "CiAo\xff\x80!", ""},
-                    WordCase{"nul_inside_a_word_ends_the_listed_text", std::string("ab\0cd e", 7), "ab",
-                             " e"},
-                    WordCase{"exactly_29_bytes", a29 + " x", a29, " x"},
-                    WordCase{"30_bytes_cut", a29 + "b x", a29, " x"},
-                    WordCase{"long_word_dropped_to_its_end", a29 + std::string(500, 'b') + "\nx", a29, "\nx"},
-                    WordCase{"long_word_at_end_of_input", a29 + "bbbb", a29, ""},
-                    WordCase{"two_byte_letter_across_the_cut", a28 + "\xc3\xa8z y", a28, " y"},
-                    WordCase{"three_byte_letter_across_the_cut", a27 + "\xe2\x82\xac y", a27, " y"},
-                    WordCase{"four_byte_letter_across_the_cut", a27 + "\xf0\x9f\x98\x80 y", a27, " y"},
-                    WordCase{"letter_ending_at_the_cut", a27 + "\xc3\xa8z", a27 + "\xc3\xa8", ""},
-                    WordCase{"cut_moves_back_at_most_three_bytes", a27 + "\x80\x80\x80\x80\x80",
-                             std::string(26, 'a'), ""}),
+    testing::Values(
+        WordCase{"plain", "ciao mondo", "ciao", " mondo"},
+        WordCase{"leading_white_space_skipped", " \t\r\n\v\fciao\n", "ciao", "\n"},
+        WordCase{"word_at_end_of_input", "ciao", "ciao", ""},
+        WordCase{"bytes_kept_as_typed", "CiAo\xff\x80!", "CiAo\xff\x80!", ""},
+        WordCase{"nul_inside_a_word_ends_the_listed_text", std::string("ab\0cd e", 7), "ab", " e"},
+        WordCase{"exactly_29_bytes", a29 + " x", a29, " x"}, WordCase{"30_bytes_cut", a29 + "b x", a29, " x"},
+        WordCase{"long_word_dropped_to_its_end", a29 + std::string(500, 'b') + "\nx", a29, "\nx"},
+        WordCase{"long_word_at_end_of_input", a29 + "bbbb", a29, ""},
+        WordCase{"two_byte_letter_across_the_cut", a28 + "\xc3\xa8z y", a28, " y"},
+        WordCase{"three_byte_letter_across_the_cut", a27 + "\xe2\x82\xac y", a27, " y"},
+        WordCase{"four_byte_letter_across_the_cut", a27 + "\xf0\x9f\x98\x80 y", a27, " y"},
+        WordCase{"letter_ending_at_the_cut", a27 + "\xc3\xa8z", a27 + "\xc3\xa8", ""},
+        WordCase{"cut_moves_back_at_most_three_bytes", a27 + "\x80\x80\x80\x80\x80", std::string(26, 'a'),
+                 ""},
+        WordCase{"single_byte_letter_in_the_last_byte", a28 + e_acute + "z y", a28 + e_acute, " y",
+                 single_byte()},
+        WordCase{"single_byte_letter_after_29_letters", a29 + e_acute + " y", a29, " y", single_byte()},
+        WordCase{"single_byte_letters_that_fit_all_kept", b26 + repeated(e_grave, 4) + "\nx",
+                 b26 + repeated(e_grave, 3), "\nx", single_byte()},
+        WordCase{"single_byte_cut_at_29_bytes_whatever_they_are", a27 + "\xc3\xa8\xc3\xa8", a27 + "\xc3\xa8",
+                 "", single_byte()},
+        WordCase{"double_byte_letter_across_the_cut", a28 + hiragana_a + " y", a28, " y", double_byte()},
+        WordCase{"double_byte_letter_ending_at_the_cut", a27 + hiragana_a + "z y", a27 + hiragana_a, " y",
+                 double_byte()},
+        WordCase{"double_byte_second_half_in_ascii_range", "a" + repeated(kanji_table, 15),
+                 "a" + repeated(kanji_table, 14), "", double_byte()},
+        WordCase{"double_byte_second_half_with_a_lead_byte_value", "aa" + repeated("\x81\x81", 14),
+                 "aa" + repeated("\x81\x81", 13), "", double_byte()},
+        WordCase{"double_byte_pairs_counted_from_the_start", "a" + repeated("\x81\x81", 14) + "xy",
+                 "a" + repeated("\x81\x81", 14), "", double_byte()},
+        WordCase{"double_byte_single_byte_letters", a28 + "\xb1\xb1\xb1", a28 + "\xb1", "", double_byte()},
+        WordCase{"double_byte_lead_byte_alone_at_the_end_kept", a27 + "\x82", a27 + "\x82", "",
+                 double_byte()}),
     [](const testing::TestParamInfo<WordCase>& info) { return std::string(info.param.name); });
 
 TEST(ReadWord, NoWordLeftLeavesTheRowUntouched)
@@ -71,7 +126,7 @@ TEST(ReadWord, NoWordLeftLeavesTheRowUntouched)
     for (const std::string input : {"", "   \n\t"}) {
         std::istringstream in(input);
         char row[30] = "prima";
-        leggi_parola(in, row);
+        leggi_parola(in, row, Codifica{});
         EXPECT_STREQ(row, "prima");
         EXPECT_TRUE(in.fail());
     }
@@ -81,8 +136,8 @@ TEST(ReadWord, ConsecutiveWordsFillConsecutiveRows)
 {
     std::istringstream in(a29 + "xyz\n\nsecondo");
     char rows[2][30] = {};
-    leggi_parola(in, rows[0]);
-    leggi_parola(in, rows[1]);
+    leggi_parola(in, rows[0], Codifica{});
+    leggi_parola(in, rows[1], Codifica{});
     EXPECT_EQ(std::string(rows[0]), a29);
     EXPECT_STREQ(rows[1], "secondo");
 }
@@ -145,7 +200,7 @@ TEST(ReadCount, CountRunningIntoTheEndOfInputKeepsTheEnd)
         EXPECT_EQ(leggi_numero(in, numero), Esito::letto) << input;
         EXPECT_TRUE(in.eof()) << input;
         char row[30] = "prima";
-        leggi_parola(in, row);
+        leggi_parola(in, row, Codifica{});
         EXPECT_STREQ(row, "prima") << input;
     }
 }

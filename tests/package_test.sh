@@ -63,7 +63,7 @@ tr -d '\r' <"$scratch/unzipped/$top/LICENSE.txt" | cmp - "$source/LICENSE" || fa
 [ "$(grep -c "$(printf '\r$')" "$scratch/unzipped/$top/LICENSE.txt")" = "$(wc -l <"$source/LICENSE")" ] ||
     fail "LICENSE.txt lines do not all end with CR LF"
 [ "$(head -c 2 "$scratch/unzipped/$top/voci.exe")" = MZ ] || fail "voci.exe is not a Windows executable"
-grep -q "voci $version for Windows" "$scratch/unzipped/$top/LEGGIMI.txt" || fail "LEGGIMI.txt"
+grep -q "voci $version per Windows" "$scratch/unzipped/$top/LEGGIMI.txt" || fail "LEGGIMI.txt"
 [ "$(head -n 1 "$scratch/unzipped/$top/LEGGIMI.txt" | od -An -c | tr -d ' \n' | tail -c 4)" = '\r\n' ] ||
     fail "LEGGIMI.txt lines do not end with CR LF"
 echo "both packages hold what they should"

@@ -26,6 +26,25 @@ add_dependencies(wine_dialogue_test voci_windows)
 gtest_discover_tests(wine_dialogue_test DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES TEST_PREFIX wine.
   PROPERTIES FIXTURES_REQUIRED wine)
 
+# The Windows build at a real console: wine run from a shell in a tmux pane.
+find_program(TMUX tmux REQUIRED)
+add_executable(wine_console_test wine_console_test.cpp support/tmux.cpp)
+target_link_libraries(wine_console_test PRIVATE test_support GTest::gtest_main)
+target_compile_definitions(wine_console_test PRIVATE VOCI_PATH="${VOCI_WINDOWS_DIR}/voci.exe" VOCI_RUNNER="${WINE}"
+  VOCI_WINEPREFIX="${CMAKE_BINARY_DIR}/wine-prefix")
+add_dependencies(wine_console_test voci_windows)
+# tmux sends and shows the typed letters as UTF-8 only in a UTF-8 locale.
+gtest_discover_tests(wine_console_test DISCOVERY_MODE PRE_TEST TEST_PREFIX wine.
+  PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT LANG=C.UTF-8 TIMEOUT 300)
+
+# The README's command for building voci.exe without CMake, run as it stands
+# there with Debian's name for the same compiler; the result is checked on
+# every transcript under wine.
+find_program(PERL perl REQUIRED)
+add_test(NAME wine.readme_build_with_mingw COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/readme_build_test.sh
+  ${PROJECT_SOURCE_DIR} voci.exe ${MINGW_CXX} ${WINE})
+set_tests_properties(wine.readme_build_with_mingw PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}")
+
 # The executable stands alone: it imports only DLLs that every Windows has,
 # and a release carries no symbol table.
 add_test(NAME windows_executable_imports_only_system_dlls COMMAND sh -c

@@ -1,0 +1,41 @@
+// At a console, Windows delivers the letters typed in the console's input code
+// page (437 or 850 in a Western lab, 932 in Japan), not in UTF-8; a file or a
+// pipe holds whatever its writer chose, which today is UTF-8.
+
+#include <windows.h>
+
+#include "codifica.h"
+
+namespace {
+
+Codifica della_console()
+{
+    Codifica codifica;
+    DWORD modo = 0;
+    if (::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &modo) == 0)
+        return codifica;  // redirected input
+    const UINT pagina = ::GetConsoleCP();
+    CPINFO informazioni = {};
+    if (pagina == CP_UTF8 || ::GetCPInfo(pagina, &informazioni) == 0)
+        return codifica;
+    // Any other code page is cut at the row's last byte: a rare one of longer
+    // letters may then lose half a letter, never a whole one.
+    codifica.tipo = Codifica::Tipo::byte_singolo;
+    if (informazioni.MaxCharSize == 2) {
+        codifica.tipo = Codifica::Tipo::byte_doppio;
+        for (unsigned byte = 0; byte < codifica.iniziali.size(); ++byte)
+            codifica.iniziali[byte] = ::IsDBCSLeadByteEx(pagina, static_cast<BYTE>(byte)) != 0;
+    }
+    return codifica;
+}
+
+// Decided once, like the console detection: the code page is the one the
+// console had when the program started.
+const Codifica codifica = della_console();
+
+}  // namespace
+
+const Codifica& codifica_ingresso()
+{
+    return codifica;
+}

@@ -1,0 +1,276 @@
+// The Windows build at a real console: wine started from a shell in an 80x24
+// tmux pane gives voci.exe a console of its own, where the screen is cleared
+// with "cls" and each pause is the command interpreter's "pause". Every wait
+// polls the pane, or a file the program writes, with a bound; no step sleeps
+// and hopes.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "process.h"
+#include "program.h"
+#include "screens.h"
+#include "tmux.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Rows = std::vector<std::string>;
+
+// Wine starts a Windows process, and the command interpreter for each screen,
+// in tenths of a second; a busy machine may take many times that.
+constexpr auto limit = 60s;
+namespace screens = support::screens;
+
+// The rows a text fills on a freshly cleared console.
+Rows rows_of(std::string_view text)
+{
+    Rows rows;
+    for (std::size_t at = 0;; ++at) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        rows.emplace_back(support::expand_tabs(text.substr(at, end - at)));
+        if (end == text.size())
+            return rows;
+        at = end;
+    }
+}
+
+std::string screen_of(std::string_view text)
+{
+    return support::shown(rows_of(text));
+}
+
+std::string prompt(int row)
+{
+    return "\n\t Inserisci il " + std::to_string(row) + " dato : ";
+}
+
+// What the file holds so far; nothing before the program has created it.
+std::string contents(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+std::string home()
+{
+    const char* home = std::getenv("HOME");
+    return home != nullptr ? home : "/tmp";
+}
+
+class WineConsole : public testing::Test {
+protected:
+    // A plain POSIX shell; Ctrl+Z is no suspend key there, so that it reaches
+    // the console as the Windows end of input instead of stopping wine.
+    support::TmuxPane pane{"env -i PATH=/usr/bin:/bin HOME=" + home() +
+                               " TERM=tmux-256color LANG=C.UTF-8 WINEPREFIX=" VOCI_WINEPREFIX
+                               " WINEDEBUG=-all PS1='$ ' sh -i",
+                           80, 24};
+    std::string pause_message;  // the system's own, learnt at the first pause
+
+    std::string path(const std::string& name) const { return pane.folder() + "/" + name; }
+
+    void enter(const std::string& line)
+    {
+        pane.type(line);
+        pane.press("Enter");
+    }
+
+    // Runs the command line from a screen that holds the shell's own text; the
+    // shell then reports the status on a row of its own (the last pause leaves
+    // the cursor after its message).
+    void start(const std::string& command)
+    {
+        enter("stty susp undef; echo left by the shell; " + command + "; printf '\\nstatus %s\\n' $?");
+    }
+
+    std::string voci() const { return std::string(VOCI_RUNNER) + " " + VOCI_PATH; }
+
+    testing::AssertionResult shows(const std::string& expected)
+    {
+        std::string last;
+        if (pane.wait_for([&](const Rows& rows) { return (last = support::shown(rows)) == expected; }, limit))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "expected screen:\n"
+                                           << expected << "\n---- actual screen:\n"
+                                           << last;
+    }
+
+    // Waits until the screen is the text followed by the pause message, on the
+    // row where the text ends; the message must be the one the first pause
+    // showed, if one was seen.
+    testing::AssertionResult shows_paused(std::string_view text)
+    {
+        const std::string before = screen_of(std::string(text) + "x");
+        const std::string expected = before.substr(0, before.size() - 1);
+        std::string last;
+        const bool paused = pane.wait_for(
+            [&](const Rows& rows) {
+                last = support::shown(rows);
+                if (last.size() <= expected.size() || last.compare(0, expected.size(), expected) != 0)
+                    return false;
+                const std::string message = last.substr(expected.size());
+                return message.find('\n') == std::string::npos &&
+                       (pause_message.empty() || message == pause_message);
+            },
+            limit);
+        if (!paused)
+            return testing::AssertionFailure() << "expected a pause after:\n"
+                                               << expected << "\n---- actual screen:\n"
+                                               << last;
+        pause_message = last.substr(expected.size());
+        return testing::AssertionSuccess();
+    }
+
+    testing::AssertionResult shows_line(const std::string& row)
+    {
+        if (pane.wait_for_line(row, limit))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "no row \"" << row << "\" in:\n"
+                                           << support::shown(pane.screen());
+    }
+
+    // The file, once it holds the text; what it held at the time limit otherwise.
+    std::string file_with(const std::string& name, const std::string& text)
+    {
+        std::string content;
+        pane.wait_for(
+            [&](const Rows&) {
+                content = contents(path(name));
+                return content.find(text) != std::string::npos;
+            },
+            limit);
+        return content;
+    }
+
+    // Waits until the file holds the text and something after it: the pause
+    // message the command interpreter writes there.
+    testing::AssertionResult paused_in_file(const std::string& name, const std::string& text)
+    {
+        std::string content;
+        if (pane.wait_for(
+                [&](const Rows&) {
+                    content = contents(path(name));
+                    const auto at = content.rfind(text);
+                    return at != std::string::npos && at + text.size() < content.size();
+                },
+                limit))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+               << "no pause after " << support::escaped(text) << " in " << support::escaped(content);
+    }
+};
+
+// One dialogue: the title on an emptied console; at the first pause the repeat
+// answer "s" is already typed, and the key that ends the pause must reach no
+// read: if it reached the count of the new pass, "1 due" would become "x1 due",
+// not a number; if the pause did not wait, the key would be that count. At the
+// second pause the key is "s": were it left for the answer, the "n" typed at
+// the question would meet a new pass instead of the closing screen.
+TEST_F(WineConsole, PausesWaitForAKeyThatReachesNoReadAndTypeAheadIsKept)
+{
+    start(voci());
+    ASSERT_TRUE(shows(screen_of(screens::title)));
+
+    enter("1 uno s");
+    ASSERT_TRUE(shows_paused(screens::entry_header + prompt(1) + "\n\n"));
+    pane.type("x");
+    ASSERT_TRUE(shows(screen_of(screens::title)));
+
+    enter("1 due");
+    ASSERT_TRUE(shows_paused(screens::entry_header + prompt(1) + "\n\n"));
+    pane.type("s");
+    ASSERT_TRUE(shows(screen_of(screens::listing_header + "\n\t dato 1 : due" + screens::question)));
+
+    enter("n");
+    const std::string closing =
+        screens::closing.substr(0, screens::closing.size() - screens::pause_line.size());
+    ASSERT_TRUE(shows_paused(closing));
+    pane.type("x");
+    EXPECT_TRUE(shows_line("status 0"));
+}
+
+// Ctrl+Z and Enter end the input at a Windows console: at the count, the
+// dialogue goes to its closing screen, which still waits for a key.
+TEST_F(WineConsole, CtrlZEnterAtTheCountLeadsToTheClosingScreen)
+{
+    start(voci());
+    ASSERT_TRUE(shows(screen_of(screens::title)));
+    pane.press("C-z");
+    pane.press("Enter");
+    const std::string closing =
+        screens::closing.substr(0, screens::closing.size() - screens::pause_line.size());
+    ASSERT_TRUE(shows_paused(closing));
+    pane.type("x");
+    EXPECT_TRUE(shows_line("status 0"));
+}
+
+struct CodePageCase {
+    const char* name;
+    int code_page;                    // 0: the one wine's console starts with, 437
+    std::vector<std::string> typed;   // UTF-8, as the terminal sends it
+    std::vector<std::string> stored;  // the bytes listed, in the console's code page
+
+    friend void PrintTo(const CodePageCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class CodePage : public WineConsole, public testing::WithParamInterface<CodePageCase> {};
+
+// Typed at the console with the output in a file, where the listing shows the
+// bytes each row holds. The console hands the program its input code page;
+// there an accented letter can be one byte in the range of UTF-8's
+// continuation bytes, which a UTF-8 cut would drop with the letter before it.
+TEST_P(CodePage, LongWordsKeepEveryWholeLetter)
+{
+    const CodePageCase& c = GetParam();
+    std::string command = "cp " + std::string(VOCI_PATH) + " voci.exe && " + VOCI_RUNNER + " ";
+    if (c.code_page == 0)
+        command += "voci.exe > out.txt";
+    else
+        command += "cmd /c \"chcp " + std::to_string(c.code_page) + " > nul & voci.exe > out.txt\"";
+    start(command);
+    ASSERT_FALSE(file_with("out.txt", support::as_written(screens::count_prompt)).empty());
+
+    enter(std::to_string(c.typed.size()));
+    for (const auto& word : c.typed) {
+        pane.send_bytes(word);
+        pane.press("Enter");
+    }
+    ASSERT_TRUE(
+        paused_in_file("out.txt", support::as_written(prompt(static_cast<int>(c.typed.size())) + "\n\n")));
+    pane.type("x");
+    const std::string listing = support::as_written(screens::listing(c.stored));
+    const std::string out = file_with("out.txt", listing);
+    EXPECT_NE(out.find(listing), std::string::npos) << support::escaped(out);
+
+    enter("n");
+    ASSERT_TRUE(
+        paused_in_file("out.txt", support::as_written("\t\t I.T.I.S. Nevaro Quarzeti - Torvea\n\n\n\t\t")));
+    pane.type("x");
+    EXPECT_TRUE(shows_line("status 0"));
+}
+
+const std::string a28(28, 'a');
+const std::string a29(29, 'a');
+const std::string b26(26, 'b');
+const std::string b27(27, 'b');
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, CodePage,
+    testing::Values(
+        // e acute is 0x82 and e grave 0x8A in code pages 437 and 850.
+        CodePageCase{"as_wine_starts", 0, {a29 + "é", b26 + "èèèè"}, {a29, b26 + "\x8a\x8a\x8a"}},
+        CodePageCase{"western_european_850", 850, {a29 + "é", b26 + "èèèè"}, {a29, b26 + "\x8a\x8a\x8a"}},
+        CodePageCase{"utf8_65001", 65001, {a28 + "é", b27 + "èè"}, {a28, b27 + "\xc3\xa8"}},
+        // Hiragana a and i are 82 A0 and 82 A2 in code page 932.
+        CodePageCase{"japanese_932", 932, {a28 + "あ", b27 + "あい"}, {a28, b27 + "\x82\xa0"}}),
+    [](const testing::TestParamInfo<CodePageCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
