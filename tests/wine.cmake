@@ -34,7 +34,7 @@ target_compile_definitions(wine_console_test PRIVATE VOCI_PATH="${VOCI_WINDOWS_D
   VOCI_WINEPREFIX="${CMAKE_BINARY_DIR}/wine-prefix")
 add_dependencies(wine_console_test voci_windows)
 # tmux sends and shows the typed letters as UTF-8 only in a UTF-8 locale.
-gtest_discover_tests(wine_console_test DISCOVERY_MODE PRE_TEST TEST_PREFIX wine.
+gtest_discover_tests(wine_console_test DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES TEST_PREFIX wine.
   PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT LANG=C.UTF-8 TIMEOUT 300)
 
 # The README's command for building voci.exe without CMake, run as it stands
