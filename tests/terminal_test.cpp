@@ -58,13 +58,15 @@ std::string interactive(const std::string& shell)
     return "env -i PATH=/usr/bin:/bin HOME=/tmp TERM=tmux-256color ENV= PS1='$ ' " + shell;
 }
 
-// The shell's prompt on the last row; with a row given, below that row.
+// The shell's prompt at the end of the last row (a program that dies of a
+// signal the shell does not report leaves no line end); with a row given,
+// below that row.
 bool prompt_shown(const Rows& rows, std::string_view below = {})
 {
     std::size_t last = rows.size();
     while (last > 0 && rows[last - 1].empty())
         --last;
-    if (last == 0 || rows[last - 1] != "$")
+    if (last == 0 || !rows[last - 1].ends_with("$"))
         return false;
     if (below.empty())
         return true;
@@ -166,18 +168,29 @@ protected:
                                            << support::shown(pane.screen());
     }
 
-    // The bytes the pane printed, once they include the text.
-    std::string log_with(std::string_view text)
+    // The bytes the pane printed, once a line of them starts with the text
+    // (after a line feed, or after the carriage return that bash writes
+    // before a command's output).
+    std::string log_with_line(std::string_view text)
     {
         std::string log;
-        pane.wait_for([&](const Rows&) { return (log = pane.log()).find(text) != std::string::npos; }, limit);
+        const auto has_line = [&] {
+            log = pane.log();
+            for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+                if (at > 0 && (log[at - 1] == '\n' || log[at - 1] == '\r'))
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(pane.wait_for([&](const Rows&) { return has_line(); }, limit))
+            << "no line \"" << text << "\" in the log:\n"
+            << support::escaped(log);
         return log;
     }
 
     // Every pause ends its line right after the message: no key was echoed.
     void expect_no_key_echoed()
     {
-        const std::string log = log_with("\r\nstatus ");
+        const std::string log = log_with_line("status ");
         std::size_t pauses = 0;
         for (auto at = log.find(pause_message); at != std::string::npos;
              at = log.find(pause_message, at + 1)) {
@@ -237,7 +250,7 @@ protected:
     void expect_resumed_pause_not_echoed()
     {
         const std::string clear = "\x1b[H\x1b[2J";
-        const std::string log = log_with("\r\nstatus ");
+        const std::string log = log_with_line("status ");
         const auto resumed = log.rfind("Stopped");
         ASSERT_NE(resumed, std::string::npos);
         const auto listing = log.find(clear, resumed);
@@ -442,6 +455,25 @@ TEST_F(Terminal, CtrlZAtAPromptAndFgGoOnWithTheSameRead)
     finish_from_the_first_pause();
     ASSERT_TRUE(shell("stty -g > stty"));
     EXPECT_EQ(stty(), before);
+}
+
+// A terminal that is not the program's controlling one (here, after setsid)
+// has no foreground to wait for: its pauses take their keys as anywhere.
+TEST_F(Terminal, ATerminalThatIsNotTheControllingOneCountsAsTheForeground)
+{
+    ASSERT_TRUE(shell("stty -g > stty"));
+    const std::string before = stty();
+    enter("setsid -w sh -c 'echo $$ > pid; exec " + std::string(VOCI_PATH) + "'");
+    const pid_t voci = support::wait_for_pid_file(path("pid"), limit);
+    ASSERT_GT(voci, 0);
+    ASSERT_TRUE(shows(title_rows));
+    enter("1 uno");
+    ASSERT_TRUE(shows_line(pause_message));
+    finish_with_the_answer_as_a_line(voci);
+    EXPECT_TRUE(ended_with(0));
+    ASSERT_TRUE(shell("stty -g > stty"));
+    EXPECT_EQ(stty(), before);
+    expect_no_key_echoed();
 }
 
 // What the user sets while the program is suspended is what it leaves behind.
