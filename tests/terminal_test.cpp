@@ -51,11 +51,21 @@ std::string screen_of(const Rows& rows)
     return support::shown(expanded);
 }
 
+// The program installs its signal handlers when it first enters key mode.
+// Before that, a sanitizer's own handler would take a SIGSEGV sent from
+// outside for a crash, report it and exit with status 1.
+#ifdef VOCI_SANITIZED
+constexpr std::string_view sanitizer_options = "ASAN_OPTIONS=handle_segv=0 ";
+#else
+constexpr std::string_view sanitizer_options;
+#endif
+
 // An interactive shell with job control in a clean environment, with "$ " as
 // its prompt.
 std::string interactive(const std::string& shell)
 {
-    return "env -i PATH=/usr/bin:/bin HOME=/tmp TERM=tmux-256color ENV= PS1='$ ' " + shell;
+    return "env -i PATH=/usr/bin:/bin HOME=/tmp TERM=tmux-256color ENV= PS1='$ ' " +
+           std::string(sanitizer_options) + shell;
 }
 
 // The shell's prompt at the end of the last row (a program that dies of a
