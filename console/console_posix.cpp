@@ -35,7 +35,8 @@ void pulisci_schermo()
 
 void attendi_tasto()
 {
-    // A scripted run never waits, and the pause never eats its input.
+    // Without a terminal on standard input there is no key to wait for, and
+    // the pause must not take the input that the dialogue reads.
     if (!ingresso_da_terminale() || !entra_modo_tasto()) {
         pausa_ridiretta();
         return;
@@ -47,6 +48,6 @@ void attendi_tasto()
         termina_per_errore("standard input");
     esci_modo_tasto();
     if (tasto.avanzo >= 0)
-        rimetti_in_ingresso(static_cast<char>(tasto.avanzo));
+        accoda_in_ingresso(static_cast<char>(tasto.avanzo));
     std::cout << '\n';
 }

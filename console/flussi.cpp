@@ -1,6 +1,7 @@
 #include "flussi.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <streambuf>
 
@@ -40,16 +41,21 @@ private:
 
 class BufferIngresso : public std::streambuf {
 public:
-    explicit BufferIngresso(std::streambuf& uscita) : uscita_(uscita) {}
+    explicit BufferIngresso(std::streambuf& uscita) : uscita_(uscita) { setg(dati_, dati_, dati_); }
 
-    void rimetti(char byte)
+    void accoda(char byte)
     {
-        if (gptr() == egptr()) {
-            dati_[1] = byte;
-            setg(dati_, dati_ + 1, dati_ + 2);
-        } else if (gptr() > eback()) {
-            gbump(-1);
-            *gptr() = byte;
+        // Room at the end: a refill reads at most dimensione_buffer bytes into
+        // an empty buffer one byte longer, and the reads between two pauses
+        // take at least one byte out (the answer) before the next is queued.
+        if (egptr() == dati_ + sizeof dati_) {
+            const auto restano = egptr() - gptr();
+            std::memmove(dati_, gptr(), static_cast<std::size_t>(restano));
+            setg(dati_, dati_, dati_ + restano);
+        }
+        if (egptr() < dati_ + sizeof dati_) {
+            *egptr() = byte;
+            setg(eback(), gptr(), egptr() + 1);
         }
     }
 
@@ -58,19 +64,17 @@ protected:
     {
         // About to wait for input: what the user should read goes out first.
         uscita_.pubsync();
-        // The byte before the data stays free for one byte put back.
-        char* const inizio = dati_ + 1;
-        std::size_t letti = leggi_ingresso(inizio, dimensione_buffer);
+        std::size_t letti = leggi_ingresso(dati_, dimensione_buffer);
         std::size_t saltati = 0;
         if (primo_riempimento_) {
             primo_riempimento_ = false;
-            letti = completa_inizio(inizio, letti);
-            if (letti >= lunghezza_segno && std::equal(inizio, inizio + lunghezza_segno, segno_ordine_byte))
+            letti = completa_inizio(dati_, letti);
+            if (letti >= lunghezza_segno && std::equal(dati_, dati_ + lunghezza_segno, segno_ordine_byte))
                 saltati = lunghezza_segno;
         }
         if (letti == saltati)
             return letti == 0 ? traits_type::eof() : underflow();
-        setg(dati_ + saltati, inizio + saltati, inizio + letti);
+        setg(dati_, dati_ + saltati, dati_ + letti);
         return traits_type::to_int_type(*gptr());
     }
 
@@ -120,7 +124,7 @@ const Collegamento collegamento;
 
 }  // namespace
 
-void rimetti_in_ingresso(char byte)
+void accoda_in_ingresso(char byte)
 {
-    ingresso.rimetti(byte);
+    ingresso.accoda(byte);
 }

@@ -5,7 +5,8 @@
 //   SS3: ESC O, an optional modifier in parameter bytes, a final byte;
 //   Alt plus a key: ESC and that whole key, a sequence included;
 //   Escape alone: ESC and nothing more within the wait.
-// A byte that cannot continue the key being read is handed back, not dropped.
+// Where a key ends shows only in the byte after it: a byte that cannot continue
+// the key being read is handed back, not dropped.
 
 #include "tasto_posix.h"
 
@@ -13,6 +14,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "descrittore_posix.h"
 
 namespace {
 
@@ -58,20 +61,9 @@ int continuazioni(int primo)
 
 bool primo_byte(Sorgente& s, unsigned char& byte)
 {
-    for (;;) {
-        const ssize_t letti = ::read(s.fd, &byte, 1);
-        if (letti == 1)
-            return true;
-        if (letti == 0)
-            return false;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            pollfd attesa{s.fd, POLLIN, 0};
-            ::poll(&attesa, 1, -1);
-        } else if (errno != EINTR) {
-            s.guasto = true;
-            return false;
-        }
-    }
+    const ssize_t letti = leggi_descrittore(s.fd, &byte, 1);
+    s.guasto = letti < 0;
+    return letti == 1;
 }
 
 // The next byte of the same key, if it comes within the wait.

@@ -1,7 +1,8 @@
 #pragma once
 
 // Reads one key press from a descriptor whose terminal is in key mode: all the
-// bytes the key sends and not one more, whatever kind of key it is.
+// bytes the key sends, whatever kind of key it is. Some keys end only where a
+// byte that cannot belong to them comes; that one byte is handed back.
 
 enum class EsitoTasto {
     letto,   // a key was read

@@ -1,3 +1,9 @@
+// The terminal is touched only where that is safe: in the foreground (a
+// terminal that is not the program's controlling one has no background to be
+// in), or, on the way out, from the background while it still holds the
+// program's own key mode. Never so as to be stopped by SIGTTOU: a program
+// stopped inside a signal handler cannot die until someone brings it back.
+//
 // Every handler here calls only async-signal-safe functions, and the state the
 // handlers read changes only while they are blocked, so none of them can see
 // it half changed.
@@ -17,8 +23,12 @@ const bool da_terminale = ::isatty(STDIN_FILENO) == 1;
 
 termios impostazioni_trovate;  // to give back
 termios impostazioni_tasto;    // key mode, as the terminal took it
-volatile sig_atomic_t modo_tasto = 0;
+// A pause wants key mode: from entra_modo_tasto to esci_modo_tasto.
+volatile sig_atomic_t voluto = 0;
+// The terminal was switched to key mode and has not been given back since.
+volatile sig_atomic_t applicato = 0;
 sigset_t segnali_gestiti;
+bool gestori_installati = false;  // outside the handlers only
 
 // The signals whose default action ends the program; the real-time ones are
 // added at run time.
@@ -56,30 +66,71 @@ bool uguali(const termios& a, const termios& b)
     return true;
 }
 
-// Runs with the handled signals blocked.
-template <typename Azione> void al_riparo(Azione azione)
+// The kernel stops a program that changes its terminal while another process
+// group has it; no foreground group at all, or a terminal that is not the
+// controlling one (tcgetpgrp fails), puts nobody in the way.
+bool in_primo_piano()
+{
+    const pid_t gruppo = ::tcgetpgrp(STDIN_FILENO);
+    return gruppo <= 0 || gruppo == ::getpgrp();
+}
+
+bool ha_modo_tasto()
+{
+    termios attuali;
+    return ::tcgetattr(STDIN_FILENO, &attuali) == 0 && uguali(attuali, impostazioni_tasto);
+}
+
+// Runs with these signals blocked.
+template <typename Azione> void al_riparo(const sigset_t& segnali, Azione azione)
 {
     sigset_t prima;
-    ::sigprocmask(SIG_BLOCK, &segnali_gestiti, &prima);
+    ::sigprocmask(SIG_BLOCK, &segnali, &prima);
     azione();
     ::sigprocmask(SIG_SETMASK, &prima, nullptr);
 }
 
+// Gives back the settings found, if key mode is on. From the background only
+// while the terminal still holds our key mode (a stop from outside leaves it
+// so): any other settings there are the shell's, or the user's.
 void rimetti_trovate()
 {
-    if (modo_tasto)
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &impostazioni_trovate);
+    if (!applicato)
+        return;
+    applicato = 0;
+    if (!in_primo_piano() && !ha_modo_tasto())
+        return;
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);  // blocked, the change is made instead of stopping the program
+    al_riparo(ttou, [] { ::tcsetattr(STDIN_FILENO, TCSANOW, &impostazioni_trovate); });
 }
 
-// Switches to key mode from these settings, remembering what the terminal took.
-bool applica_modo_tasto(const termios& base)
+// Key mode from the settings the terminal has now, which become the ones to
+// give back, unless it still holds our own key mode because nothing touched it
+// (the user may have changed the settings while the program was stopped).
+bool applica_modo_tasto()
 {
-    const termios voluto = modo_tasto_da(base);
-    if (::tcsetattr(STDIN_FILENO, TCSANOW, &voluto) != 0)
+    termios attuali;
+    if (::tcgetattr(STDIN_FILENO, &attuali) != 0)
         return false;
-    if (::tcgetattr(STDIN_FILENO, &impostazioni_tasto) != 0)
-        impostazioni_tasto = voluto;
-    return true;
+    if (applicato && uguali(attuali, impostazioni_tasto))
+        return true;
+    impostazioni_trovate = attuali;
+    const termios tasto = modo_tasto_da(attuali);
+    applicato = ::tcsetattr(STDIN_FILENO, TCSANOW, &tasto) == 0;
+    if (applicato && ::tcgetattr(STDIN_FILENO, &impostazioni_tasto) != 0)
+        impostazioni_tasto = tasto;
+    return applicato;
+}
+
+// Back in the foreground with a pause going on: key mode again. From the
+// background nothing is touched; the pause's read then stops the program
+// (SIGTTIN) until fg continues it, in the foreground.
+void riprendi()
+{
+    if (voluto && in_primo_piano())
+        applica_modo_tasto();
 }
 
 void imposta_gestore(int segnale, void (*gestore)(int))
@@ -100,7 +151,9 @@ void su_segnale_fatale(int segnale)
     ::raise(segnale);
 }
 
-// Stops with the terminal as it was found; continuing is the next handler's.
+// Stops with the terminal given back. Where the kernel discards the stop (an
+// orphaned process group, such as a program that is a terminal's own command)
+// the raise returns at once, and the pause goes on in key mode all the same.
 void su_sospensione(int segnale)
 {
     const int errno_salvato = errno;
@@ -110,24 +163,18 @@ void su_sospensione(int segnale)
     sigemptyset(&solo_questo);
     sigaddset(&solo_questo, segnale);
     ::sigprocmask(SIG_UNBLOCK, &solo_questo, nullptr);
-    ::raise(segnale);  // stopped here until continued
+    ::raise(segnale);  // stopped here until continued, unless the stop was discarded
+    ::sigprocmask(SIG_BLOCK, &solo_questo, nullptr);
     imposta_gestore(segnale, su_sospensione);
+    riprendi();
     errno = errno_salvato;
 }
 
-// After any stop, the settings the terminal has now are the ones to give back
-// (the user may have changed them meanwhile), unless they are still our own
-// key mode because nothing touched the terminal; then a pause goes on in key
-// mode.
+// Continued after any stop, a Ctrl+Z or a SIGSTOP from outside, with fg or bg.
 void su_ripresa(int)
 {
     const int errno_salvato = errno;
-    if (modo_tasto) {
-        termios attuali;
-        if (::tcgetattr(STDIN_FILENO, &attuali) == 0 && !uguali(attuali, impostazioni_tasto))
-            impostazioni_trovate = attuali;
-        applica_modo_tasto(impostazioni_trovate);
-    }
+    riprendi();
     errno = errno_salvato;
 }
 
@@ -147,7 +194,7 @@ template <typename Azione> void per_ogni_segnale_fatale(Azione azione)
         azione(segnale);
 }
 
-bool intercetta_segnali()
+void installa_gestori()
 {
     sigemptyset(&segnali_gestiti);
     per_ogni_segnale_fatale([](int segnale) { sigaddset(&segnali_gestiti, segnale); });
@@ -156,12 +203,10 @@ bool intercetta_segnali()
 
     per_ogni_segnale_fatale([](int segnale) { intercetta(segnale, su_segnale_fatale); });
     intercetta(SIGTSTP, su_sospensione);
-    intercetta(SIGCONT, su_ripresa);
-    return true;
+    // Ignoring SIGCONT cannot keep the program from being continued, only from
+    // knowing it, and a pause continued unknowingly would read in line mode.
+    imposta_gestore(SIGCONT, su_ripresa);
 }
-
-// The handlers matter only where there is a terminal to give back.
-const bool segnali_intercettati = da_terminale && intercetta_segnali();
 
 }  // namespace
 
@@ -172,24 +217,26 @@ bool ingresso_da_terminale()
 
 bool entra_modo_tasto()
 {
-    bool fatto = false;
-    al_riparo([&] {
-        if (::tcgetattr(STDIN_FILENO, &impostazioni_trovate) != 0)
-            return;
-        modo_tasto = 1;
-        fatto = applica_modo_tasto(impostazioni_trovate);
-        if (!fatto) {
-            rimetti_trovate();
-            modo_tasto = 0;
-        }
+    if (!gestori_installati) {
+        installa_gestori();
+        gestori_installati = true;
+    }
+    bool fatto = true;
+    al_riparo(segnali_gestiti, [&] {
+        voluto = 1;
+        if (in_primo_piano())
+            fatto = applica_modo_tasto();
+        voluto = fatto;
     });
     return fatto;
 }
 
 void esci_modo_tasto()
 {
-    al_riparo([] {
+    if (!gestori_installati)
+        return;  // key mode was never entered
+    al_riparo(segnali_gestiti, [] {
         rimetti_trovate();
-        modo_tasto = 0;
+        voluto = 0;
     });
 }

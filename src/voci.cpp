@@ -6,6 +6,8 @@
 #include <iostream>
 #include <iterator>
 
+// The console effects come from the layer in console/ (console.h), which also
+// puts buffers of its own under std::cin and std::cout before main runs.
 #include "console.h"
 #include "lettura.h"
 

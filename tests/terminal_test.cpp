@@ -51,23 +51,71 @@ std::string screen_of(const Rows& rows)
     return support::shown(expanded);
 }
 
+// The program installs its signal handlers when it first enters key mode.
+// Before that, a sanitizer's own handler would take a SIGSEGV sent from
+// outside for a crash, report it and exit with status 1.
+#ifdef VOCI_SANITIZED
+constexpr std::string_view sanitizer_options = "ASAN_OPTIONS=handle_segv=0 ";
+#else
+constexpr std::string_view sanitizer_options;
+#endif
+
+// An interactive shell with job control in a clean environment, with "$ " as
+// its prompt.
+std::string interactive(const std::string& shell)
+{
+    return "env -i PATH=/usr/bin:/bin HOME=/tmp TERM=tmux-256color ENV= PS1='$ ' " +
+           std::string(sanitizer_options) + shell;
+}
+
+// The shell's prompt at the end of the last row (a program that dies of a
+// signal the shell does not report leaves no line end); with a row given,
+// below that row.
+bool prompt_shown(const Rows& rows, std::string_view below = {})
+{
+    std::size_t last = rows.size();
+    while (last > 0 && rows[last - 1].empty())
+        --last;
+    if (last == 0 || !rows[last - 1].ends_with("$"))
+        return false;
+    if (below.empty())
+        return true;
+    for (std::size_t i = 0; i + 1 < last; ++i)
+        if (rows[i] == below)
+            return true;
+    return false;
+}
+
 class Terminal : public testing::Test {
 protected:
-    support::TmuxPane pane{"env -i PATH=/usr/bin:/bin HOME=/tmp TERM=tmux-256color ENV= PS1='$ ' sh -i", 80,
-                           24};
+    explicit Terminal(const std::string& command = interactive("sh -i")) : pane(command, 80, 24) {}
+
+    // Nothing is typed before the shell reads it: a command typed ahead of the
+    // prompt is echoed before it, and its output shares the prompt's row.
+    void SetUp() override { ASSERT_TRUE(prompt()); }
+
+    support::TmuxPane pane;
     int commands = 0;
 
     std::string path(const std::string& name) const { return pane.folder() + "/" + name; }
 
-    // Runs a command in the pane's shell and waits until it has finished.
+    // Waits for the shell's prompt, below a row when one is given.
+    testing::AssertionResult prompt(std::string_view below = {})
+    {
+        if (pane.wait_for([&](const Rows& rows) { return prompt_shown(rows, below); }, limit))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+               << "no shell prompt" << (below.empty() ? "" : " below ") << below << ":\n"
+               << support::shown(pane.screen());
+    }
+
+    // Runs a command in the pane's shell and waits until it has finished and
+    // the shell prompts again.
     testing::AssertionResult shell(const std::string& command)
     {
         const std::string mark = "done-" + std::to_string(++commands);
         enter(command + "; echo done-$((" + std::to_string(commands) + "))");
-        if (pane.wait_for_line(mark, limit))
-            return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "the shell did not finish: " << command << "\nscreen:\n"
-                                           << support::shown(pane.screen());
+        return prompt(mark) << "\nafter: " << command;
     }
 
     std::string stty() { return support::read_file(path("stty")); }
@@ -104,11 +152,10 @@ protected:
     // Once the shell prompts again, asks it how the program ended.
     testing::AssertionResult ended_with(int status)
     {
-        if (!pane.wait_for([](const Rows& rows) { return support::shown(rows).ends_with("$"); }, limit))
-            return testing::AssertionFailure() << "no shell prompt after the program:\n"
-                                               << support::shown(pane.screen());
+        if (auto ended = prompt(); !ended)
+            return ended << "\nafter the program";
         enter("echo status $?");
-        return shows_line("status " + std::to_string(status));
+        return prompt("status " + std::to_string(status));
     }
 
     testing::AssertionResult shows(const Rows& rows)
@@ -131,18 +178,29 @@ protected:
                                            << support::shown(pane.screen());
     }
 
-    // The bytes the pane printed, once they include the text.
-    std::string log_with(std::string_view text)
+    // The bytes the pane printed, once a line of them starts with the text
+    // (after a line feed, or after the carriage return that bash writes
+    // before a command's output).
+    std::string log_with_line(std::string_view text)
     {
         std::string log;
-        pane.wait_for([&](const Rows&) { return (log = pane.log()).find(text) != std::string::npos; }, limit);
+        const auto has_line = [&] {
+            log = pane.log();
+            for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+                if (at > 0 && (log[at - 1] == '\n' || log[at - 1] == '\r'))
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(pane.wait_for([&](const Rows&) { return has_line(); }, limit))
+            << "no line \"" << text << "\" in the log:\n"
+            << support::escaped(log);
         return log;
     }
 
     // Every pause ends its line right after the message: no key was echoed.
     void expect_no_key_echoed()
     {
-        const std::string log = log_with("\r\nstatus ");
+        const std::string log = log_with_line("status ");
         std::size_t pauses = 0;
         for (auto at = log.find(pause_message); at != std::string::npos;
              at = log.find(pause_message, at + 1)) {
@@ -153,13 +211,13 @@ protected:
         EXPECT_GT(pauses, 0u);
     }
 
-    testing::AssertionResult stopped()
+    // The program stopped, and the shell, told so, prompting again.
+    testing::AssertionResult stopped(pid_t voci)
     {
-        if (pane.wait_for(
-                [](const Rows& rows) { return support::shown(rows).find("Stopped") != std::string::npos; },
-                limit))
-            return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "no job stopped:\n" << support::shown(pane.screen());
+        if (!support::wait_until_stopped(voci, limit))
+            return testing::AssertionFailure() << "the program did not stop:\n"
+                                               << support::shown(pane.screen());
+        return prompt();
     }
 
     // Resumes the job stopped at the first pause of "1 uno" and takes the
@@ -169,6 +227,21 @@ protected:
         enter("fg");
         ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
         finish_from_the_first_pause();
+    }
+
+    // From the first pause of "1 uno" to the end, checking that the pause
+    // takes one key and that the answer after it is a line again: echoed as
+    // it is typed, and taken only on Enter.
+    void finish_with_the_answer_as_a_line(pid_t voci)
+    {
+        pane.type("x");
+        ASSERT_TRUE(shows(rows_of(screens::listing({"uno"}))));
+        pane.type("n");
+        ASSERT_TRUE(shows_line(question + "n"));
+        EXPECT_TRUE(support::wait_until_reading_stdin(voci, limit)) << "the answer was taken without Enter";
+        pane.press("Enter");
+        ASSERT_TRUE(shows(closing_rows));
+        pane.type("x");
     }
 
     // From the first pause of "1 uno" to the end, one key at each pause.
@@ -187,7 +260,7 @@ protected:
     void expect_resumed_pause_not_echoed()
     {
         const std::string clear = "\x1b[H\x1b[2J";
-        const std::string log = log_with("\r\nstatus ");
+        const std::string log = log_with_line("status ");
         const auto resumed = log.rfind("Stopped");
         ASSERT_NE(resumed, std::string::npos);
         const auto listing = log.find(clear, resumed);
@@ -276,20 +349,40 @@ INSTANTIATE_TEST_SUITE_P(Keys, PauseKey,
                              return std::string(info.param.name);
                          });
 
+struct TypeAhead {
+    const char* name;
+    const char* count_line;  // typed at the count
+    std::string at_the_pause;
+
+    friend void PrintTo(const TypeAhead& typed, std::ostream* out) { *out << typed.name; }
+};
+
 // On a Latin-1 terminal a letter is one byte that looks like the start of a
-// longer UTF-8 one; the keys typed right after it are not part of it.
-TEST_F(Terminal, KeysTypedRightAfterALatin1LetterAreTypeAhead)
+// longer UTF-8 one, so the key reader reads the byte after it to know. That
+// byte was typed after the letter, and after whatever was typed ahead before
+// the pause: the dialogue meets it last. Either way here the answer is "s" and
+// the count of the new pass 0.
+class Latin1KeyAtAPause : public Terminal, public testing::WithParamInterface<TypeAhead> {};
+
+TEST_P(Latin1KeyAtAPause, LeavesWhatFollowsItInTheOrderItWasTyped)
 {
-    ASSERT_GT(start_and_pause("1 uno"), 0);
-    pane.send_bytes("\xe8s\r");  // e grave at the pause, then "s" and Enter for the question
-    ASSERT_TRUE(shows(title_rows));
-    enter("0");
-    ASSERT_TRUE(shows_line(pause_message));
+    ASSERT_GT(start_and_pause(GetParam().count_line), 0);
+    pane.send_bytes(GetParam().at_the_pause);
+    ASSERT_TRUE(shows(rows_of(screens::entry(0))));
     pane.send_bytes("\xe8n");  // the answer alone: an Enter left behind would be the closing pause's key
     ASSERT_TRUE(shows(closing_rows));
     pane.type("x");
     EXPECT_TRUE(ended_with(0));
 }
+
+INSTANTIATE_TEST_SUITE_P(Typed, Latin1KeyAtAPause,
+                         testing::Values(TypeAhead{"keys_typed_after_it", "1 uno", "\xe8s 0\r"},
+                                         TypeAhead{"answer_typed_before_it", "1 uno s",
+                                                   "\xe8"
+                                                   "0\r"}),
+                         [](const testing::TestParamInfo<TypeAhead>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct Ending {
     const char* name;
@@ -345,27 +438,12 @@ TEST_F(Terminal, AReaderGoneAtAPauseLeavesTheTerminalAsFound)
     ASSERT_TRUE(shell("stty -g > stty"));
     const std::string before = stty();
     enter(std::string(VOCI_PATH) + " | head -c 10; stty -g > stty; echo piped-$((1))");
+    // The ten bytes head lets through end with the title's first word; the
+    // count is typed once they show, so that its echo has a row of its own.
+    ASSERT_TRUE(shows_line("\t\tCarica"));
     enter("0");
-    ASSERT_TRUE(pane.wait_for_line("piped-1", limit)) << support::shown(pane.screen());
+    ASSERT_TRUE(prompt("piped-1"));
     EXPECT_EQ(stty(), before);
-}
-
-TEST_F(Terminal, CtrlZInAPauseSuspendsWithTheTerminalRestoredAndFgResumesTheWait)
-{
-    ASSERT_TRUE(shell("stty -g > stty"));
-    const std::string before = stty();
-    const pid_t voci = start_and_pause("1 uno");
-    ASSERT_GT(voci, 0);
-
-    pane.press("C-z");
-    ASSERT_TRUE(stopped());
-    ASSERT_TRUE(shell("stty -g > stty"));
-    EXPECT_EQ(stty(), before) << "suspended with the terminal changed";
-
-    resume_and_finish(voci);
-    ASSERT_TRUE(shell("stty -g > stty"));
-    EXPECT_EQ(stty(), before);
-    expect_resumed_pause_not_echoed();
 }
 
 // Suspended while it reads a line, the program goes on reading it after fg.
@@ -377,7 +455,7 @@ TEST_F(Terminal, CtrlZAtAPromptAndFgGoOnWithTheSameRead)
     ASSERT_GT(voci, 0);
     ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
     pane.press("C-z");
-    ASSERT_TRUE(stopped());
+    ASSERT_TRUE(stopped(voci));
     ASSERT_TRUE(shell("stty -g > stty"));
     EXPECT_EQ(stty(), before);
     enter("fg");
@@ -389,23 +467,23 @@ TEST_F(Terminal, CtrlZAtAPromptAndFgGoOnWithTheSameRead)
     EXPECT_EQ(stty(), before);
 }
 
-// Stopped from outside, the program cannot give the terminal back first; once
-// continued, its pause still takes one key without echo, and it ends with the
-// terminal as it was found.
-TEST_F(Terminal, StoppedFromOutsideAtAPauseResumesInKeyMode)
+// A terminal that is not the program's controlling one (here, after setsid)
+// has no foreground to wait for: its pauses take their keys as anywhere.
+TEST_F(Terminal, ATerminalThatIsNotTheControllingOneCountsAsTheForeground)
 {
     ASSERT_TRUE(shell("stty -g > stty"));
     const std::string before = stty();
-    const pid_t voci = start_and_pause("1 uno");
+    enter("setsid -w sh -c 'echo $$ > pid; exec " + std::string(VOCI_PATH) + "'");
+    const pid_t voci = support::wait_for_pid_file(path("pid"), limit);
     ASSERT_GT(voci, 0);
-    ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
-
-    ::kill(voci, SIGSTOP);
-    ASSERT_TRUE(stopped());
-    resume_and_finish(voci);
+    ASSERT_TRUE(shows(title_rows));
+    enter("1 uno");
+    ASSERT_TRUE(shows_line(pause_message));
+    finish_with_the_answer_as_a_line(voci);
+    EXPECT_TRUE(ended_with(0));
     ASSERT_TRUE(shell("stty -g > stty"));
     EXPECT_EQ(stty(), before);
-    expect_resumed_pause_not_echoed();
+    expect_no_key_echoed();
 }
 
 // What the user sets while the program is suspended is what it leaves behind.
@@ -415,7 +493,7 @@ TEST_F(Terminal, SettingsChangedWhileSuspendedAreKept)
     ASSERT_GT(voci, 0);
     ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
     pane.press("C-z");
-    ASSERT_TRUE(stopped());
+    ASSERT_TRUE(stopped(voci));
     ASSERT_TRUE(shell("stty erase '^H' -ixon; stty -g > stty"));
     const std::string changed = stty();
 
@@ -439,17 +517,44 @@ TEST_F(Terminal, ClearingTheScreenKeepsTheScrollBack)
     EXPECT_GE(pane.history_size(), history);
 }
 
-TEST_F(Terminal, CtrlDAtTheCountLeadsToAClosingScreenThatStillWaits)
+struct EndAtTheCount {
+    const char* name;
+    const char* typed;  // before the Ctrl+D that ends the input
+    int ctrl_d;         // a first Ctrl+D hands over what was typed, a second one ends the input
+    bool pauses;        // a count was read: its pass goes on to the pause
+
+    friend void PrintTo(const EndAtTheCount& end, std::ostream* out) { *out << end.name; }
+};
+
+class CtrlDAtTheCount : public Terminal, public testing::WithParamInterface<EndAtTheCount> {};
+
+// The input ends at the count; whether or not a count came first, the program
+// then waits for nothing but the keys of its pauses.
+TEST_P(CtrlDAtTheCount, LeadsToAClosingScreenThatStillWaits)
 {
     const pid_t voci = start_voci();
     ASSERT_GT(voci, 0);
-    pane.press("C-d");
+    pane.type(GetParam().typed);
+    for (int i = 0; i < GetParam().ctrl_d; ++i)
+        pane.press("C-d");
+    if (GetParam().pauses) {
+        ASSERT_TRUE(shows_line(pause_message));
+        pane.type("x");
+    }
     ASSERT_TRUE(shows(closing_rows));
     ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
     EXPECT_EQ(support::shown(pane.screen()), screen_of(closing_rows));
     pane.type("x");
     EXPECT_TRUE(ended_with(0));
 }
+
+INSTANTIATE_TEST_SUITE_P(Counts, CtrlDAtTheCount,
+                         testing::Values(EndAtTheCount{"alone", "", 1, false},
+                                         EndAtTheCount{"after_a_count", "5", 2, true},
+                                         EndAtTheCount{"after_a_count_beyond_int", "99999999999", 2, true}),
+                         [](const testing::TestParamInfo<EndAtTheCount>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(Terminal, AWholeDialogueStartsNoOtherProcess)
 {
@@ -475,5 +580,176 @@ TEST_F(Terminal, AWholeDialogueStartsNoOtherProcess)
     for (const char* call : {"fork(", "vfork(", "clone(", "clone3("})
         EXPECT_EQ(trace.find(call), std::string::npos) << call << " in:\n" << trace;
 }
+
+// Job control as each common shell does it: a table of shells and of the
+// ways a program stopped at a pause is continued, or killed.
+
+struct Shell {
+    const char* name;
+    const char* program;  // with its arguments
+    // Its line editor takes the settings it finds at its prompt for the
+    // terminal's own, and puts them back after each line.
+    bool keeps_what_its_prompt_found;
+};
+
+const Shell shells[] = {
+    {"bash", "bash --norc --noprofile", false}, {"busybox_sh", "busybox sh", true}, {"dash", "dash", false}};
+
+enum class Stop { ctrl_z, sigstop_from_outside };
+enum class Then {
+    fg,
+    bg_then_fg,
+    sigcont_from_outside_then_fg,
+    kill_the_job,                     // kill %1, and a continue for the shells that do not send one
+    sigterm_and_sigcont_from_outside  // as another terminal would
+};
+
+struct JobCase {
+    const char* name;
+    Stop stop;
+    Then then;
+    bool sigcont_ignored = false;  // by whoever started the program
+
+    friend void PrintTo(const JobCase& job, std::ostream* out) { *out << job.name; }
+};
+
+class JobControl : public Terminal, public testing::WithParamInterface<std::tuple<Shell, JobCase>> {
+protected:
+    JobControl() : Terminal(interactive(std::string(std::get<0>(GetParam()).program) + " -i")) {}
+
+    // Starts the program as a job of its own, and takes it to its first pause.
+    pid_t start_job(bool sigcont_ignored)
+    {
+        enter(std::string("sh -c \"") + (sigcont_ignored ? "trap '' CONT; " : "") +
+              "echo \\$\\$ > pid; exec " + VOCI_PATH + "\"");
+        const pid_t voci = support::wait_for_pid_file(path("pid"), limit);
+        if (voci < 0 || !shows(title_rows))
+            return -1;
+        enter("1 uno");
+        return shows_line(pause_message) && support::wait_until_reading_stdin(voci, limit) ? voci : -1;
+    }
+};
+
+TEST_P(JobControl, AProgramStoppedAtAPauseGoesOnInKeyModeOrDiesWithTheTerminalAsFound)
+{
+    const JobCase& job = std::get<1>(GetParam());
+    ASSERT_TRUE(shell("stty -g > stty"));
+    const std::string before = stty();
+    const pid_t voci = start_job(job.sigcont_ignored);
+    ASSERT_GT(voci, 0);
+
+    if (job.stop == Stop::ctrl_z)
+        pane.press("C-z");
+    else
+        ::kill(voci, SIGSTOP);
+    ASSERT_TRUE(stopped(voci));
+    if (job.stop == Stop::ctrl_z) {
+        ASSERT_TRUE(shell("stty -g > stty"));
+        EXPECT_EQ(stty(), before) << "suspended with the terminal changed";
+    }
+
+    const long waited = support::times_waited(voci);
+    switch (job.then) {
+    case Then::fg:
+        break;
+    case Then::bg_then_fg:
+        // In the background the pause's read stops it again (SIGTTIN).
+        enter("bg");
+        ASSERT_TRUE(support::wait_until_stopped(voci, limit, waited));
+        ASSERT_TRUE(prompt("$ bg"));
+        break;
+    case Then::sigcont_from_outside_then_fg:
+        ::kill(voci, SIGCONT);
+        ASSERT_TRUE(support::wait_until_stopped(voci, limit, waited));
+        break;
+    case Then::kill_the_job:
+        enter("kill %1; kill -CONT %1");
+        break;
+    case Then::sigterm_and_sigcont_from_outside:
+        ::kill(voci, SIGTERM);
+        ::kill(voci, SIGCONT);
+        break;
+    }
+
+    const bool killed = job.then == Then::kill_the_job || job.then == Then::sigterm_and_sigcont_from_outside;
+    if (killed) {
+        ASSERT_TRUE(support::wait_until_gone(voci, limit)) << "killed, yet not dead without fg";
+        ASSERT_TRUE(prompt());
+    } else {
+        enter("fg");
+        ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
+        finish_with_the_answer_as_a_line(voci);
+        ASSERT_TRUE(ended_with(0));
+        expect_resumed_pause_not_echoed();
+    }
+    ASSERT_TRUE(shell("stty -g > stty"));
+    // Stopped from outside, the program had no chance to give the terminal
+    // back; killed in the background, it gives it back only if the terminal
+    // still holds its key mode. A line editor that took that key mode at its
+    // prompt for the terminal's own keeps it, whatever the program does.
+    if (killed && job.stop == Stop::sigstop_from_outside &&
+        std::get<0>(GetParam()).keeps_what_its_prompt_found)
+        EXPECT_NE(stty(), before) << "the shell no longer keeps the key mode: expect the settings found";
+    else
+        EXPECT_EQ(stty(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shells, JobControl,
+    testing::Combine(testing::ValuesIn(shells),
+                     testing::Values(JobCase{"ctrl_z_fg", Stop::ctrl_z, Then::fg},
+                                     JobCase{"ctrl_z_bg_fg", Stop::ctrl_z, Then::bg_then_fg},
+                                     JobCase{"ctrl_z_kill", Stop::ctrl_z, Then::kill_the_job},
+                                     JobCase{"sigstop_fg", Stop::sigstop_from_outside, Then::fg},
+                                     JobCase{"sigstop_sigcont_fg", Stop::sigstop_from_outside,
+                                             Then::sigcont_from_outside_then_fg},
+                                     JobCase{"sigstop_sigterm_sigcont", Stop::sigstop_from_outside,
+                                             Then::sigterm_and_sigcont_from_outside},
+                                     JobCase{"ctrl_z_bg_fg_sigcont_ignored", Stop::ctrl_z, Then::bg_then_fg,
+                                             true},
+                                     JobCase{"sigstop_sigcont_fg_sigcont_ignored", Stop::sigstop_from_outside,
+                                             Then::sigcont_from_outside_then_fg, true})),
+    [](const testing::TestParamInfo<std::tuple<Shell, JobCase>>& info) {
+        return std::string(std::get<1>(info.param).name) + "_" + std::get<0>(info.param).name;
+    });
+
+// The program as the terminal's own command, under a shell that runs it
+// without job control: its process group is orphaned, and the kernel discards
+// the stop of a Ctrl+Z. The pause goes on in key mode.
+class OwnCommandOfTheTerminal : public Terminal, public testing::WithParamInterface<Shell> {
+protected:
+    OwnCommandOfTheTerminal()
+        : Terminal("env -i PATH=/usr/bin:/bin HOME=/tmp TERM=tmux-256color " +
+                   std::string(GetParam().program) +
+                   " -c 'stty -g > before; sh -c \"echo \\$\\$ > pid; exec " + VOCI_PATH +
+                   "\"; s=$?; stty -g > after; echo status $s'")
+    {
+    }
+    void SetUp() override {}
+};
+
+TEST_P(OwnCommandOfTheTerminal, CtrlZAtAPauseCannotStopItAndKeepsKeyMode)
+{
+    const pid_t voci = support::wait_for_pid_file(path("pid"), limit);
+    ASSERT_GT(voci, 0);
+    ASSERT_TRUE(shows(title_rows));
+    enter("1 uno");
+    ASSERT_TRUE(shows_line(pause_message));
+    ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
+
+    const long waited = support::times_waited(voci);
+    pane.press("C-z");
+    // Woken by the signal, and back to waiting for the key.
+    ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit, waited));
+    finish_with_the_answer_as_a_line(voci);
+    ASSERT_TRUE(shows_line("status 0"));
+    EXPECT_EQ(support::read_file(path("after")), support::read_file(path("before")));
+    expect_no_key_echoed();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, OwnCommandOfTheTerminal, testing::ValuesIn(shells),
+                         [](const testing::TestParamInfo<Shell>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -366,16 +366,24 @@ std::string read_file(const std::string& path)
 
 namespace {
 
-// Polls the system call the process is blocked in, with its first argument,
-// until the check accepts them.
-template <typename Check> bool wait_in_system_call(pid_t pid, milliseconds limit, Check check)
+// The state letter of /proc/PID/stat (R, S, T, Z...); '\0' once the process is gone.
+char state_of(pid_t pid)
+{
+    const std::string stat = [&] {
+        std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }();
+    const auto name_end = stat.rfind(')');  // the name in parentheses may hold anything
+    return name_end == std::string::npos || name_end + 2 >= stat.size() ? '\0' : stat[name_end + 2];
+}
+
+template <typename Check> bool poll_until(milliseconds limit, Check check)
 {
     const auto deadline = Clock::now() + limit;
     for (;;) {
-        std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
-        long number = -1;
-        std::string first;
-        if (file >> number >> first && check(number, first))
+        if (check())
             return true;
         if (Clock::now() >= deadline)
             return false;
@@ -383,18 +391,55 @@ template <typename Check> bool wait_in_system_call(pid_t pid, milliseconds limit
     }
 }
 
+// Asleep in a system call, with its first argument, that the check accepts.
+template <typename Check> bool asleep_in(pid_t pid, Check check)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    std::string first;
+    return file >> number >> first && check(number, first) && state_of(pid) == 'S';
+}
+
 }  // namespace
 
-bool wait_until_reading_stdin(pid_t pid, milliseconds limit)
+long times_waited(pid_t pid)
 {
-    return wait_in_system_call(
-        pid, limit, [](long number, const std::string& fd) { return number == SYS_read && fd == "0x0"; });
+    std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(file, line);) {
+        constexpr std::string_view key = "voluntary_ctxt_switches:";
+        if (line.starts_with(key))
+            return std::stol(line.substr(key.size()));
+    }
+    return -1;
+}
+
+bool wait_until_reading_stdin(pid_t pid, milliseconds limit, long waited_before)
+{
+    return poll_until(limit, [&] {
+        return asleep_in(pid, [](long number,
+                                 const std::string& fd) { return number == SYS_read && fd == "0x0"; }) &&
+               times_waited(pid) > waited_before;
+    });
 }
 
 bool wait_until_polling(pid_t pid, milliseconds limit)
 {
-    return wait_in_system_call(pid, limit, [](long number, const std::string&) {
-        return number == SYS_poll || number == SYS_ppoll;
+    return poll_until(limit, [&] {
+        return asleep_in(
+            pid, [](long number, const std::string&) { return number == SYS_poll || number == SYS_ppoll; });
+    });
+}
+
+bool wait_until_stopped(pid_t pid, milliseconds limit, long waited_before)
+{
+    return poll_until(limit, [&] { return state_of(pid) == 'T' && times_waited(pid) > waited_before; });
+}
+
+bool wait_until_gone(pid_t pid, milliseconds limit)
+{
+    return poll_until(limit, [&] {
+        const char state = state_of(pid);
+        return state == '\0' || state == 'Z';
     });
 }
 

@@ -96,10 +96,24 @@ std::string escaped(std::string_view bytes);
 
 std::string read_file(const std::string& path);
 
-// True once the process is blocked reading its standard input.
-bool wait_until_reading_stdin(pid_t pid, std::chrono::milliseconds limit);
+// How many times the process has gone to sleep or stopped by itself so far:
+// the count grows each time it wakes up (a key, a signal, a continue) and
+// waits or stops again. -1 once it is gone.
+long times_waited(pid_t pid);
 
-// True once the process is blocked in poll(2), waiting for a descriptor.
+// True once the process is asleep reading its standard input (a stopped
+// process keeps showing its last system call, so its state is checked too),
+// and, given times_waited from before, has woken up since.
+bool wait_until_reading_stdin(pid_t pid, std::chrono::milliseconds limit, long waited_before = -1);
+
+// True once the process is asleep in poll(2), waiting for a descriptor.
 bool wait_until_polling(pid_t pid, std::chrono::milliseconds limit);
+
+// True once the process is stopped and, given times_waited from before, has
+// run since.
+bool wait_until_stopped(pid_t pid, std::chrono::milliseconds limit, long waited_before = -1);
+
+// True once the process has ended (a zombie not yet reaped counts).
+bool wait_until_gone(pid_t pid, std::chrono::milliseconds limit);
 
 }  // namespace support
