@@ -16,6 +16,12 @@ struct Codifica {
     std::bitset<256> iniziali;  // with byte_doppio: the bytes that start a two-byte letter
 };
 
+// A byte 10xxxxxx continues a UTF-8 letter; it never starts one.
+inline bool continuazione_utf8(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
 // The encoding of standard input, decided once at start. At a Windows console
 // it is the console's input code page; a file, a pipe and a POSIX terminal
 // give UTF-8, as current editors and terminals write it.

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 
+#include "codifica.h"
 #include "descrittore_posix.h"
 
 namespace {
@@ -40,10 +41,6 @@ bool intermedio(int b)
 bool finale(int b)
 {
     return b >= 0x40 && b <= 0x7E;
-}
-bool continuazione(int b)
-{
-    return (b & 0xC0) == 0x80;
 }
 
 // How many continuation bytes a UTF-8 lead byte announces; 0 for a byte that
@@ -93,7 +90,7 @@ int resto_lettera(Sorgente& s, int primo)
 {
     for (int resto = continuazioni(primo); resto > 0; --resto) {
         const int byte = seguito(s);
-        if (byte == nessuno || !continuazione(byte))
+        if (byte == nessuno || !continuazione_utf8(static_cast<unsigned char>(byte)))
             return byte;
     }
     return nessuno;

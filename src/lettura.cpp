@@ -6,11 +6,6 @@
 
 namespace {
 
-bool continuazione_utf8(unsigned char c)
-{
-    return (c & 0xC0) == 0x80;
-}
-
 // Longest UTF-8 sequence is 4 bytes, so a cut is at most 3 bytes inside one.
 constexpr int passi_indietro = 3;
 
