@@ -22,21 +22,7 @@ using Rows = std::vector<std::string>;
 
 constexpr auto limit = 15s;
 namespace screens = support::screens;
-
-// The rows a text fills on a freshly cleared terminal.
-Rows rows_of(std::string_view text)
-{
-    if (text.starts_with('\f'))
-        text.remove_prefix(1);
-    Rows rows;
-    for (std::size_t at = 0;; ++at) {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        rows.emplace_back(text.substr(at, end - at));
-        if (end == text.size())
-            return rows;
-        at = end;
-    }
-}
+using support::rows_of;
 
 const std::string pause_message = rows_of(screens::pause_line).front();
 const std::string question = rows_of(screens::question).back();

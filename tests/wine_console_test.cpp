@@ -28,23 +28,14 @@ using Rows = std::vector<std::string>;
 // in tenths of a second; a busy machine may take many times that.
 constexpr auto limit = 60s;
 namespace screens = support::screens;
-
-// The rows a text fills on a freshly cleared console.
-Rows rows_of(std::string_view text)
-{
-    Rows rows;
-    for (std::size_t at = 0;; ++at) {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        rows.emplace_back(support::expand_tabs(text.substr(at, end - at)));
-        if (end == text.size())
-            return rows;
-        at = end;
-    }
-}
+using support::rows_of;
 
 std::string screen_of(std::string_view text)
 {
-    return support::shown(rows_of(text));
+    Rows rows = rows_of(text);
+    for (std::string& row : rows)
+        row = support::expand_tabs(row);
+    return support::shown(rows);
 }
 
 std::string prompt(int row)

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -129,6 +130,20 @@ std::string expand_tabs(std::string_view text)
             row += c;
     }
     return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+std::vector<std::string> rows_of(std::string_view text)
+{
+    if (!text.empty() && text.front() == '\f')
+        text.remove_prefix(1);
+    std::vector<std::string> rows;
+    for (std::size_t at = 0;; ++at) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        rows.emplace_back(text.substr(at, end - at));
+        if (end == text.size())
+            return rows;
+        at = end;
+    }
 }
 
 std::string shown(const std::vector<std::string>& rows)

@@ -47,6 +47,11 @@ private:
 // A text as a terminal with tab stops every 8 columns shows it on one row.
 std::string expand_tabs(std::string_view text);
 
+// The rows a text fills on a freshly cleared screen (a leading form feed, the
+// cleared screen of redirected output, dropped), as written: tabs and trailing
+// spaces kept.
+std::vector<std::string> rows_of(std::string_view text);
+
 // The pane's rows from the first to the last non-empty one, joined by line feeds.
 std::string shown(const std::vector<std::string>& rows);
 
