@@ -1,7 +1,6 @@
 #include "lettura.h"
 
 #include <istream>
-#include <limits>
 #include <locale>
 
 namespace {
@@ -28,6 +27,20 @@ std::size_t lettere_intere(const char* riga, std::size_t n, unsigned char esclus
     return n;
 }
 
+// Drops the rest of the line and its end. Not in.ignore(..., '\n'): a file
+// whose lines end in a lone CR, as some older editors save them, has no line
+// feed, and the whole of it would go.
+void salta_riga(std::istream& in)
+{
+    std::streambuf& sorgente = *in.rdbuf();
+    for (int c = sorgente.sbumpc(); c != '\n' && c != '\r'; c = sorgente.sbumpc()) {
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 Esito leggi_numero(std::istream& in, int& numero)
@@ -47,7 +60,7 @@ Esito leggi_numero(std::istream& in, int& numero)
     if (in.eof())
         return Esito::finito;
     in.clear();
-    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    salta_riga(in);
     return Esito::scartato;
 }
 

@@ -182,6 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CountCase{"below_int", "-2147483649\n", Esito::letto, INT_MIN, "\n"},
                     CountCase{"beyond_int_at_end_of_input", "99999999999", Esito::letto, INT_MAX, ""},
                     CountCase{"word_dropped_through_its_line", "tre 4\n5", Esito::scartato, 0, "5"},
+                    // Lines ended by a lone CR, as some older editors save them.
+                    CountCase{"word_dropped_through_a_lone_cr", "tre 4\r5\rn\r", Esito::scartato, 0,
+                              "5\rn\r"},
                     CountCase{"letter_then_digit", "x3\n", Esito::scartato, 0, ""},
                     CountCase{"lone_minus", "-\n1", Esito::scartato, 0, "1"},
                     CountCase{"not_a_number_without_line_feed", "abc", Esito::scartato, 0, ""},
