@@ -33,8 +33,15 @@ elseif(VOCI_INSTALL)
     add_custom_target(voci_documents ALL DEPENDS ${manual} ${changelog})
   endif()
   install(FILES ${manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  # Debian's place for the licence, in its machine-readable form, and the changelog.
-  install(FILES doc/debian/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # Debian's place for the licence, in its machine-readable form, and the
+  # changelog. Inside another project, whose GNUInstallDirs may have set the
+  # documents' folder to its own, they go to a folder named after voci, so that
+  # they never replace the parent's copyright and changelog.
+  set(documents ${CMAKE_INSTALL_DOCDIR})
+  if(NOT PROJECT_IS_TOP_LEVEL)
+    set(documents ${CMAKE_INSTALL_DATAROOTDIR}/doc/voci)
+  endif()
+  install(FILES doc/debian/copyright ${changelog} DESTINATION ${documents})
 endif()
 
 if(NOT PROJECT_IS_TOP_LEVEL)

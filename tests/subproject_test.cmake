@@ -2,7 +2,8 @@
 # target and package, that adds voci with add_subdirectory; then checks that
 # voci brought none of its own: the parent's package keeps its name and holds
 # nothing of voci's, and no tool of voci's tests (GoogleTest, tmux, strace) was
-# looked for.
+# looked for. With -DVOCI_INSTALL=ON, voci's licence and changelog go to a
+# folder of voci's own, not to the parent's documents (share/doc/corso).
 #
 #   cmake -DSOURCE_DIR=... [-DVOCI_SOURCE_DIR=...] -DBINARY_DIR=... -DGENERATOR=... -P subproject_test.cmake
 #
@@ -40,3 +41,15 @@ expect_no(${BINARY_DIR}/CMakeCache.txt "^(GTest_DIR|GTEST_[A-Z_]*|TMUX|STRACE|GN
 if(EXISTS ${BINARY_DIR}/voci/tests)
   message(FATAL_ERROR "voci's tests were added to the parent's")
 endif()
+
+# Asked to install, voci puts its documents in share/doc/voci even though the
+# parent's GNUInstallDirs has already set CMAKE_INSTALL_DOCDIR to its own.
+execute_process(COMMAND ${CMAKE_COMMAND} -DVOCI_INSTALL=ON ${BINARY_DIR} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the parent project does not configure with -DVOCI_INSTALL=ON")
+endif()
+file(STRINGS ${BINARY_DIR}/voci/cmake_install.cmake destinations REGEX "file\\(INSTALL DESTINATION .*/doc/")
+if(NOT destinations OR NOT destinations MATCHES "/share/doc/voci\"")
+  message(FATAL_ERROR "voci's documents are not installed in share/doc/voci: ${destinations}")
+endif()
+expect_no(${BINARY_DIR}/voci/cmake_install.cmake "/doc/corso" "voci's documents in the parent's folder")
