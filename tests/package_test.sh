@@ -64,6 +64,11 @@ tr -d '\r' <"$scratch/unzipped/$top/LICENSE.txt" | cmp - "$source/LICENSE" || fa
     fail "LICENSE.txt lines do not all end with CR LF"
 [ "$(head -c 2 "$scratch/unzipped/$top/voci.exe")" = MZ ] || fail "voci.exe is not a Windows executable"
 grep -q "voci $version per Windows" "$scratch/unzipped/$top/LEGGIMI.txt" || fail "LEGGIMI.txt"
+# The class's text names every file it is handed out with.
+for file in $(ls "$scratch/unzipped/$top"); do
+    [ "$file" = LEGGIMI.txt ] || grep -qF "$file" "$scratch/unzipped/$top/LEGGIMI.txt" ||
+        fail "LEGGIMI.txt does not name $file"
+done
 [ "$(head -n 1 "$scratch/unzipped/$top/LEGGIMI.txt" | od -An -c | tr -d ' \n' | tail -c 4)" = '\r\n' ] ||
     fail "LEGGIMI.txt lines do not end with CR LF"
 echo "both packages hold what they should"
