@@ -8,11 +8,18 @@
 option(VOCI_INSTALL "Install voci with the project that builds it" ${PROJECT_IS_TOP_LEVEL})
 
 if(VOCI_INSTALL AND WIN32)
-  install(TARGETS voci RUNTIME DESTINATION .)
+  # The zip's own folder holds the three files side by side. Inside another
+  # project they go to a voci folder, never over the parent's LICENSE.txt.
+  set(folder .)
+  if(NOT PROJECT_IS_TOP_LEVEL)
+    set(folder voci)
+  endif()
+  install(TARGETS voci RUNTIME DESTINATION ${folder})
   # Text files in the zip have CR LF line ends, for any Windows editor.
   configure_file(doc/LEGGIMI.txt LEGGIMI.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LEGGIMI.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt DESTINATION .)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LEGGIMI.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
+          DESTINATION ${folder})
 elseif(VOCI_INSTALL)
   include(GNUInstallDirs)
   install(TARGETS voci RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -20,3 +20,9 @@ set_tests_properties(packages_unpack_and_run PROPERTIES TIMEOUT 300)
 add_test(NAME manual_page_renders_without_warnings COMMAND sh -c
   "out=$(MANWIDTH=80 \"$0\" --warnings -l \"$2\" 2>&1 >/dev/null) && test -z \"$out\" && \"$1\" \"$2\" | grep -q 'voci - '"
   ${MAN} ${LEXGROG} ${PROJECT_SOURCE_DIR}/doc/voci.1)
+
+# Built for Windows inside another project and asked to install, voci keeps to
+# a folder of its own; the same test without a toolchain runs in the test preset.
+add_test(NAME windows_subproject_keeps_the_parents_files COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+  -DBINARY_DIR=${CMAKE_CURRENT_BINARY_DIR}/subproject_windows -DGENERATOR=${CMAKE_GENERATOR}
+  -DTOOLCHAIN=${PROJECT_SOURCE_DIR}/cmake/mingw-w64.cmake -P ${CMAKE_CURRENT_SOURCE_DIR}/subproject_test.cmake)

@@ -2,21 +2,29 @@
 # target and package, that adds voci with add_subdirectory; then checks that
 # voci brought none of its own: the parent's package keeps its name and holds
 # nothing of voci's, and no tool of voci's tests (GoogleTest, tmux, strace) was
-# looked for. With -DVOCI_INSTALL=ON, voci's licence and changelog go to a
-# folder of voci's own, not to the parent's documents (share/doc/corso).
+# looked for. With -DVOCI_INSTALL=ON, voci's files go to a folder of voci's
+# own, never where the parent's own go: its documents (share/doc/corso) or,
+# for Windows, the top of its install folder, where a LICENSE.txt of the
+# parent's would be replaced.
 #
-#   cmake -DSOURCE_DIR=... [-DVOCI_SOURCE_DIR=...] -DBINARY_DIR=... -DGENERATOR=... -P subproject_test.cmake
+#   cmake -DSOURCE_DIR=... [-DVOCI_SOURCE_DIR=...] -DBINARY_DIR=... -DGENERATOR=...
+#         [-DTOOLCHAIN=...] -P subproject_test.cmake
 #
-# VOCI_SOURCE_DIR, SOURCE_DIR by default, is the voci tree the parent adds.
+# VOCI_SOURCE_DIR, SOURCE_DIR by default, is the voci tree the parent adds;
+# TOOLCHAIN, a toolchain file for a parent built for another system.
 
 if(NOT VOCI_SOURCE_DIR)
   set(VOCI_SOURCE_DIR ${SOURCE_DIR})
 endif()
 
+set(toolchain)
+if(TOOLCHAIN)
+  set(toolchain -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
+endif()
 file(REMOVE_RECURSE ${BINARY_DIR})
 execute_process(
   COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/subproject -B ${BINARY_DIR} -G ${GENERATOR}
-          --no-warn-unused-cli -DVOCI_SOURCE_DIR=${VOCI_SOURCE_DIR}
+          --no-warn-unused-cli -DVOCI_SOURCE_DIR=${VOCI_SOURCE_DIR} ${toolchain}
           # A REQUIRED find_package(GTest) fails configuring when it is disabled.
           -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
   RESULT_VARIABLE status)
@@ -42,14 +50,18 @@ if(EXISTS ${BINARY_DIR}/voci/tests)
   message(FATAL_ERROR "voci's tests were added to the parent's")
 endif()
 
-# Asked to install, voci puts its documents in share/doc/voci even though the
-# parent's GNUInstallDirs has already set CMAKE_INSTALL_DOCDIR to its own.
+# Asked to install, voci puts its licence in a folder named after it: on
+# Linux share/doc/voci, even though the parent's GNUInstallDirs has already set
+# CMAKE_INSTALL_DOCDIR to its own; for Windows a voci folder.
 execute_process(COMMAND ${CMAKE_COMMAND} -DVOCI_INSTALL=ON ${BINARY_DIR} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the parent project does not configure with -DVOCI_INSTALL=ON")
 endif()
-file(STRINGS ${BINARY_DIR}/voci/cmake_install.cmake destinations REGEX "file\\(INSTALL DESTINATION .*/doc/")
-if(NOT destinations OR NOT destinations MATCHES "/share/doc/voci\"")
-  message(FATAL_ERROR "voci's documents are not installed in share/doc/voci: ${destinations}")
+set(install_rules ${BINARY_DIR}/voci/cmake_install.cmake)
+file(STRINGS ${install_rules} licence REGEX "(copyright|LICENSE\\.txt)\"$")
+file(STRINGS ${install_rules} destinations REGEX "DESTINATION")
+if(NOT licence OR NOT destinations MATCHES "/voci\" TYPE FILE")
+  message(FATAL_ERROR "voci's licence is not installed in a folder of voci's own: ${destinations}")
 endif()
-expect_no(${BINARY_DIR}/voci/cmake_install.cmake "/doc/corso" "voci's documents in the parent's folder")
+expect_no(${install_rules} "/doc/corso\"" "voci's files in the parent's documents")
+expect_no(${install_rules} "DESTINATION \"\\\${CMAKE_INSTALL_PREFIX}/?\\.?\"" "voci's files at the top of the parent's")
