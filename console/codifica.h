@@ -17,9 +17,9 @@ struct Codifica {
 };
 
 // A byte 10xxxxxx continues a UTF-8 letter; it never starts one.
-inline bool continuazione_utf8(unsigned char byte)
+inline bool continuazione_utf8(unsigned char ottetto)
 {
-    return (byte & 0xC0) == 0x80;
+    return (ottetto & 0xC0) == 0x80;
 }
 
 // The encoding of standard input, decided once at start. At a Windows console

@@ -23,8 +23,8 @@ Codifica della_console()
     codifica.tipo = Codifica::Tipo::byte_singolo;
     if (informazioni.MaxCharSize == 2) {
         codifica.tipo = Codifica::Tipo::byte_doppio;
-        for (unsigned byte = 0; byte < codifica.iniziali.size(); ++byte)
-            codifica.iniziali[byte] = ::IsDBCSLeadByteEx(pagina, static_cast<BYTE>(byte)) != 0;
+        for (unsigned valore = 0; valore < codifica.iniziali.size(); ++valore)
+            codifica.iniziali[valore] = ::IsDBCSLeadByteEx(pagina, static_cast<BYTE>(valore)) != 0;
     }
     return codifica;
 }
