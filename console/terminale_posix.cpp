@@ -95,7 +95,8 @@ template <typename Azione> void al_riparo(const sigset_t& segnali, Azione azione
 
 // Gives back the settings found, if key mode is on. From the background only
 // while the terminal still holds our key mode (a stop from outside leaves it
-// so): any other settings there are the shell's, or the user's.
+// so): any other settings there are the shell's, or the user's, and key mode
+// still counts as on until the program is in the foreground again.
 void rimetti_trovate()
 {
     if (!applicato || (!in_primo_piano() && !ha_modo_tasto()))
