@@ -46,6 +46,9 @@ constexpr int segnali_fatali[] = {
 #endif
 };
 
+// The stops a handler can see: all but SIGSTOP.
+constexpr int segnali_di_arresto[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
 termios modo_tasto_da(const termios& base)
 {
     termios tasto = base;
@@ -92,14 +95,13 @@ template <typename Azione> void al_riparo(const sigset_t& segnali, Azione azione
 
 // Gives back the settings found, if key mode is on. From the background only
 // while the terminal still holds our key mode (a stop from outside leaves it
-// so): any other settings there are the shell's, or the user's.
+// so): any other settings there are the shell's, or the user's, and key mode
+// still counts as on until the program is in the foreground again.
 void rimetti_trovate()
 {
-    if (!applicato)
+    if (!applicato || (!in_primo_piano() && !ha_modo_tasto()))
         return;
     applicato = 0;
-    if (!in_primo_piano() && !ha_modo_tasto())
-        return;
     sigset_t ttou;
     sigemptyset(&ttou);
     sigaddset(&ttou, SIGTTOU);  // blocked, the change is made instead of stopping the program
@@ -151,9 +153,11 @@ void su_segnale_fatale(int segnale)
     ::raise(segnale);
 }
 
-// Stops with the terminal given back. Where the kernel discards the stop (an
-// orphaned process group, such as a program that is a terminal's own command)
-// the raise returns at once, and the pause goes on in key mode all the same.
+// Stops with the terminal given back: on Ctrl+Z, and on the other stops that
+// can be caught, SIGTTIN (a read in the background) and SIGTTOU, which anyone
+// may also send by hand. Where the kernel discards the stop (an orphaned
+// process group, such as a program that is a terminal's own command) the raise
+// returns at once, and the pause goes on in key mode all the same.
 void su_sospensione(int segnale)
 {
     const int errno_salvato = errno;
@@ -198,11 +202,13 @@ void installa_gestori()
 {
     sigemptyset(&segnali_gestiti);
     per_ogni_segnale_fatale([](int segnale) { sigaddset(&segnali_gestiti, segnale); });
-    sigaddset(&segnali_gestiti, SIGTSTP);
+    for (const int segnale : segnali_di_arresto)
+        sigaddset(&segnali_gestiti, segnale);
     sigaddset(&segnali_gestiti, SIGCONT);
 
     per_ogni_segnale_fatale([](int segnale) { intercetta(segnale, su_segnale_fatale); });
-    intercetta(SIGTSTP, su_sospensione);
+    for (const int segnale : segnali_di_arresto)
+        intercetta(segnale, su_sospensione);
     // Ignoring SIGCONT cannot keep the program from being continued, only from
     // knowing it, and a pause continued unknowingly would read in line mode.
     imposta_gestore(SIGCONT, su_ripresa);

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
 #include <thread>
 
+#include "process.h"
 #include "tasto_posix.h"
 
 namespace {
@@ -131,8 +133,8 @@ TEST(KeyReader, ANonBlockingDescriptorWaitsForTheKey)
     Pipe pipe;
     ::fcntl(pipe.read, F_SETFL, O_NONBLOCK);
     std::thread typist([&] {
-        // Typed only once the reader has found the pipe empty at least once.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Typed only once the reader has found the pipe empty and waits on it.
+        EXPECT_TRUE(support::wait_until_polling(::getpid(), std::chrono::seconds(15)));
         pipe.send("\x1b[Bs");
     });
     const Tasto tasto = leggi_tasto(pipe.read, wait_ms);

@@ -581,7 +581,8 @@ struct Shell {
 const Shell shells[] = {
     {"bash", "bash --norc --noprofile", false}, {"busybox_sh", "busybox sh", true}, {"dash", "dash", false}};
 
-enum class Stop { ctrl_z, sigstop_from_outside };
+// Every stop but SIGSTOP can be caught, and gives the terminal back first.
+enum class Stop { ctrl_z, sigstop_from_outside, sigttin_from_outside, sigttou_from_outside };
 enum class Then {
     fg,
     bg_then_fg,
@@ -624,12 +625,22 @@ TEST_P(JobControl, AProgramStoppedAtAPauseGoesOnInKeyModeOrDiesWithTheTerminalAs
     const pid_t voci = start_job(job.sigcont_ignored);
     ASSERT_GT(voci, 0);
 
-    if (job.stop == Stop::ctrl_z)
+    switch (job.stop) {
+    case Stop::ctrl_z:
         pane.press("C-z");
-    else
+        break;
+    case Stop::sigstop_from_outside:
         ::kill(voci, SIGSTOP);
+        break;
+    case Stop::sigttin_from_outside:
+        ::kill(voci, SIGTTIN);
+        break;
+    case Stop::sigttou_from_outside:
+        ::kill(voci, SIGTTOU);
+        break;
+    }
     ASSERT_TRUE(stopped(voci));
-    if (job.stop == Stop::ctrl_z) {
+    if (job.stop != Stop::sigstop_from_outside) {
         ASSERT_TRUE(shell("stty -g > stty"));
         EXPECT_EQ(stty(), before) << "suspended with the terminal changed";
     }
@@ -687,6 +698,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      JobCase{"ctrl_z_bg_fg", Stop::ctrl_z, Then::bg_then_fg},
                                      JobCase{"ctrl_z_kill", Stop::ctrl_z, Then::kill_the_job},
                                      JobCase{"sigstop_fg", Stop::sigstop_from_outside, Then::fg},
+                                     JobCase{"sigttin_fg", Stop::sigttin_from_outside, Then::fg},
+                                     JobCase{"sigttou_bg_fg", Stop::sigttou_from_outside, Then::bg_then_fg},
                                      JobCase{"sigstop_sigcont_fg", Stop::sigstop_from_outside,
                                              Then::sigcont_from_outside_then_fg},
                                      JobCase{"sigstop_sigterm_sigcont", Stop::sigstop_from_outside,
