@@ -379,18 +379,6 @@ char state_of(pid_t pid)
     return name_end == std::string::npos || name_end + 2 >= stat.size() ? '\0' : stat[name_end + 2];
 }
 
-template <typename Check> bool poll_until(milliseconds limit, Check check)
-{
-    const auto deadline = Clock::now() + limit;
-    for (;;) {
-        if (check())
-            return true;
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(milliseconds(1));
-    }
-}
-
 // Asleep in a system call, with its first argument, that the check accepts.
 template <typename Check> bool asleep_in(pid_t pid, Check check)
 {

@@ -11,11 +11,27 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace support {
 
 using Clock = std::chrono::steady_clock;
+
+// Checks every interval until the check holds; false once the limit has passed.
+template <typename Check>
+bool poll_until(std::chrono::milliseconds limit, Check check,
+                std::chrono::milliseconds interval = std::chrono::milliseconds(1))
+{
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        if (check())
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(interval);
+    }
+}
 
 struct Outcome {
     bool timed_out = false;

@@ -19,18 +19,6 @@ using namespace std::chrono_literals;
 
 constexpr auto poll_interval = 10ms;
 
-template <typename Check> bool poll_until(Check check, std::chrono::milliseconds limit)
-{
-    const auto deadline = Clock::now() + limit;
-    for (;;) {
-        if (check())
-            return true;
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(poll_interval);
-    }
-}
-
 }  // namespace
 
 TmuxPane::TmuxPane(const std::string& command, int width, int height)
@@ -105,7 +93,8 @@ std::string TmuxPane::log()
 bool TmuxPane::wait_for(const std::function<bool(const std::vector<std::string>&)>& condition,
                         std::chrono::milliseconds limit)
 {
-    return poll_until([&] { return condition(screen()); }, limit);
+    return poll_until(
+        limit, [&] { return condition(screen()); }, poll_interval);
 }
 
 bool TmuxPane::wait_for_line(std::string_view line, std::chrono::milliseconds limit)
@@ -161,11 +150,12 @@ pid_t wait_for_pid_file(const std::string& path, std::chrono::milliseconds limit
 {
     pid_t pid = -1;
     poll_until(
+        limit,
         [&] {
             std::ifstream file(path);
             return static_cast<bool>(file >> pid);
         },
-        limit);
+        poll_interval);
     return pid;
 }
 
