@@ -9,12 +9,14 @@ find_program(MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
 
 # One wine prefix in the build tree. Its server is started apart, with its
 # streams on /dev/null: started by a test's own wine, it would inherit that
-# test's pipes and keep them open after the program has ended.
+# test's pipes and keep them open after the program has ended. A server that
+# is already up (ctest --repeat runs the set-up again) is kept; one that is
+# already gone needs no stopping.
 set(wine_environment WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all)
 add_test(NAME wine_start COMMAND sh -c
-  "mkdir -p \"$WINEPREFIX\" && \"$0\" -p </dev/null >/dev/null 2>&1 && \"$1\" -i </dev/null >/dev/null 2>&1"
+  "mkdir -p \"$WINEPREFIX\" && { \"$0\" -p </dev/null >/dev/null 2>&1 || true; } && \"$1\" -i </dev/null >/dev/null 2>&1"
   ${WINESERVER} ${WINEBOOT})
-add_test(NAME wine_stop COMMAND ${WINESERVER} -k)
+add_test(NAME wine_stop COMMAND sh -c "\"$0\" -k || true" ${WINESERVER})
 set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${wine_environment}" TIMEOUT 300)
 set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${wine_environment}")
 
