@@ -576,10 +576,15 @@ struct Shell {
     // Its line editor takes the settings it finds at its prompt for the
     // terminal's own, and puts them back after each line.
     bool keeps_what_its_prompt_found;
+    // A job that changes state while the shell writes its prompt interrupts
+    // the write (the shell catches SIGCHLD without SA_RESTART): the prompt is
+    // lost, and the shell's next builtin reports status 1 for that write.
+    bool may_lose_its_prompt;
 };
 
-const Shell shells[] = {
-    {"bash", "bash --norc --noprofile", false}, {"busybox_sh", "busybox sh", true}, {"dash", "dash", false}};
+const Shell shells[] = {{"bash", "bash --norc --noprofile", false, false},
+                        {"busybox_sh", "busybox sh", true, true},
+                        {"dash", "dash", false, false}};
 
 // Every stop but SIGSTOP can be caught, and gives the terminal back first.
 enum class Stop { ctrl_z, sigstop_from_outside, sigttin_from_outside, sigttou_from_outside };
@@ -604,6 +609,20 @@ class JobControl : public Terminal, public testing::WithParamInterface<std::tupl
 protected:
     JobControl() : Terminal(interactive(std::string(std::get<0>(GetParam()).program) + " -i")) {}
 
+    // The shell reading commands again after one that let the job change
+    // state while it prompts (bg, or a kill and a continue). A shell that may
+    // lose that prompt is back once it sleeps waiting for its terminal; a
+    // command of its own then shows a prompt, and takes the lost write's status.
+    testing::AssertionResult reads_commands_again(std::string_view below)
+    {
+        if (!std::get<0>(GetParam()).may_lose_its_prompt)
+            return prompt(below);
+        if (!support::wait_until_polling(pane.process(), limit))
+            return testing::AssertionFailure() << "the shell does not wait for its terminal:\n"
+                                               << support::shown(pane.screen());
+        return shell(":");
+    }
+
     // Starts the program as a job of its own, and takes it to its first pause.
     pid_t start_job(bool sigcont_ignored)
     {
@@ -620,14 +639,6 @@ protected:
 TEST_P(JobControl, AProgramStoppedAtAPauseGoesOnInKeyModeOrDiesWithTheTerminalAsFound)
 {
     const JobCase& job = std::get<1>(GetParam());
-    // When busybox sh itself continues the job (bg, or kill %1 and a
-    // continue) and the program stops again at once (SIGTTIN at its pause) or
-    // dies, busybox now and then, with the machine busy, writes no next
-    // prompt, and fg may report status 1 for a dialogue that ended normally:
-    // no wait here can tell that from a fault. Those rows are tried by hand.
-    const bool shell_continues = job.then == Then::bg_then_fg || job.then == Then::kill_the_job;
-    if (shell_continues && std::get<0>(GetParam()).keeps_what_its_prompt_found)
-        GTEST_SKIP() << "busybox sh loses its prompt when a job it continued changes state at once";
     ASSERT_TRUE(shell("stty -g > stty"));
     const std::string before = stty();
     const pid_t voci = start_job(job.sigcont_ignored);
@@ -661,7 +672,7 @@ TEST_P(JobControl, AProgramStoppedAtAPauseGoesOnInKeyModeOrDiesWithTheTerminalAs
         // In the background the pause's read stops it again (SIGTTIN).
         enter("bg");
         ASSERT_TRUE(support::wait_until_stopped(voci, limit, waited));
-        ASSERT_TRUE(prompt("$ bg"));
+        ASSERT_TRUE(reads_commands_again("$ bg"));
         break;
     case Then::sigcont_from_outside_then_fg:
         ::kill(voci, SIGCONT);
@@ -679,7 +690,7 @@ TEST_P(JobControl, AProgramStoppedAtAPauseGoesOnInKeyModeOrDiesWithTheTerminalAs
     const bool killed = job.then == Then::kill_the_job || job.then == Then::sigterm_and_sigcont_from_outside;
     if (killed) {
         ASSERT_TRUE(support::wait_until_gone(voci, limit)) << "killed, yet not dead without fg";
-        ASSERT_TRUE(prompt());
+        ASSERT_TRUE(job.then == Then::kill_the_job ? reads_commands_again({}) : prompt());
     } else {
         enter("fg");
         ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));

@@ -82,6 +82,11 @@ int TmuxPane::history_size()
     return std::stoi(tmux({"display-message", "-p", "#{history_size}"}));
 }
 
+pid_t TmuxPane::process()
+{
+    return static_cast<pid_t>(std::stol(tmux({"display-message", "-p", "#{pane_pid}"})));
+}
+
 std::string TmuxPane::log()
 {
     std::ifstream file(folder_ / "pane.log", std::ios::binary);

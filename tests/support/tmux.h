@@ -31,6 +31,7 @@ public:
     std::vector<std::string> screen();        // the visible rows, trailing spaces trimmed
     std::string log();                        // all the bytes the pane has printed so far
     int history_size();                       // lines scrolled off the top that can be scrolled back to
+    pid_t process();                          // the pane's own process: its command, once started
 
     // Polls the screen until the condition holds; false when the time runs out.
     bool wait_for(const std::function<bool(const std::vector<std::string>&)>& condition,
