@@ -30,8 +30,8 @@ volatile sig_atomic_t applicato = 0;
 sigset_t segnali_gestiti;
 bool gestori_installati = false;  // outside the handlers only
 
-// The signals whose default action ends the program; the real-time ones are
-// added at run time.
+// The signals whose default action ends the program, those this system has;
+// the real-time ones, where there are any, are added at run time.
 constexpr int segnali_fatali[] = {
     SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGSEGV, SIGUSR1,
     SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
@@ -43,6 +43,9 @@ constexpr int segnali_fatali[] = {
 #endif
 #ifdef SIGPWR
     SIGPWR,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
 #endif
 };
 
@@ -194,8 +197,10 @@ template <typename Azione> void per_ogni_segnale_fatale(Azione azione)
 {
     for (const int segnale : segnali_fatali)
         azione(segnale);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
     for (int segnale = SIGRTMIN; segnale <= SIGRTMAX; ++segnale)
         azione(segnale);
+#endif
 }
 
 void installa_gestori()
