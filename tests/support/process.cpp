@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
+#ifdef __linux__
+#include <sys/syscall.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,11 +37,15 @@ struct Pipe {
     int write = -1;
 };
 
+// Both ends close on exec, so that a child started later holds only the ends
+// it is given. (pipe2 would do it in one call, but macOS has no pipe2.)
 Pipe make_pipe()
 {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        fail("pipe2");
+    if (::pipe(fds) != 0)
+        fail("pipe");
+    for (const int fd : fds)
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     return {fds[0], fds[1]};
 }
 
@@ -366,67 +372,122 @@ std::string read_file(const std::string& path)
 
 namespace {
 
-// The state letter of /proc/PID/stat (R, S, T, Z...); '\0' once the process is gone.
-char state_of(pid_t pid)
+// A process as the system shows it from outside: the one piece of this file
+// that only Linux has (/proc), kept here so that the rest builds anywhere.
+struct Seen {
+    char state = '\0';     // R, S, T, Z...; '\0' once the process is gone
+    std::string call;      // the system call it is in, by name ("read", "poll", ...), when known
+    std::string argument;  // that call's first argument, as /proc writes it ("0x0")
+    long waits = -1;       // how many times it has gone to sleep or stopped by itself
+};
+
+#ifdef __linux__
+// /proc gives the numbers of the running kernel's system calls. Under an
+// emulator (qemu-user running a build for another processor) those are the
+// host's, not this build's.
+struct SystemCall {
+    long number;
+    const char* name;
+};
+#ifdef SUPPORT_HOST_SYSCALLS_X86_64
+constexpr SystemCall system_calls[] = {{0, "read"}, {7, "poll"}, {23, "select"}, {270, "pselect6"}, {271, "ppoll"}};
+#else
+constexpr SystemCall system_calls[] = {
+    {SYS_read, "read"},
+#ifdef SYS_poll
+    {SYS_poll, "poll"},
+#endif
+#ifdef SYS_select
+    {SYS_select, "select"},
+#endif
+    {SYS_pselect6, "pselect6"},
+    {SYS_ppoll, "ppoll"},
+};
+#endif
+
+std::string text_of(const std::string& path)
 {
-    const std::string stat = [&] {
-        std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-        std::ostringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }();
-    const auto name_end = stat.rfind(')');  // the name in parentheses may hold anything
-    return name_end == std::string::npos || name_end + 2 >= stat.size() ? '\0' : stat[name_end + 2];
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
-// Asleep in a system call, with its first argument, that the check accepts.
-template <typename Check> bool asleep_in(pid_t pid, Check check)
+Seen look_at(pid_t pid)
 {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    // The main thread's own files, which say the same as the process's:
+    // qemu-user answers a read of its own /proc/PID/stat with a made-up one.
+    const std::string proc = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
+    Seen seen;
+    const std::string stat = text_of(proc + "/stat");
+    const auto name_end = stat.rfind(')');  // the name in parentheses may hold anything
+    if (name_end == std::string::npos || name_end + 2 >= stat.size())
+        return seen;
+    seen.state = stat[name_end + 2];
+
+    std::istringstream syscall(text_of(proc + "/syscall"));
     long number = -1;
-    std::string first;
-    return file >> number >> first && check(number, first) && state_of(pid) == 'S';
+    if (syscall >> number >> seen.argument) {
+        for (const auto& known : system_calls)
+            if (known.number == number)
+                seen.call = known.name;
+    }
+
+    std::istringstream status(text_of(proc + "/status"));
+    for (std::string line; std::getline(status, line);) {
+        constexpr std::string_view key = "voluntary_ctxt_switches:";
+        if (line.starts_with(key))
+            seen.waits = std::stol(line.substr(key.size()));
+    }
+    return seen;
 }
+#else
+// Elsewhere nothing is seen, and every wait below ends false at its limit.
+Seen look_at(pid_t)
+{
+    Seen seen;
+    seen.state = '?';
+    return seen;
+}
+#endif
 
 }  // namespace
 
 long times_waited(pid_t pid)
 {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(file, line);) {
-        constexpr std::string_view key = "voluntary_ctxt_switches:";
-        if (line.starts_with(key))
-            return std::stol(line.substr(key.size()));
-    }
-    return -1;
+    return look_at(pid).waits;
 }
 
 bool wait_until_reading_stdin(pid_t pid, milliseconds limit, long waited_before)
 {
     return poll_until(limit, [&] {
-        return asleep_in(pid, [](long number,
-                                 const std::string& fd) { return number == SYS_read && fd == "0x0"; }) &&
-               times_waited(pid) > waited_before;
+        // A stopped process keeps showing its last system call: its state tells.
+        const Seen seen = look_at(pid);
+        return seen.state == 'S' && seen.call == "read" && seen.argument == "0x0" && seen.waits > waited_before;
     });
 }
 
 bool wait_until_polling(pid_t pid, milliseconds limit)
 {
     return poll_until(limit, [&] {
-        return asleep_in(
-            pid, [](long number, const std::string&) { return number == SYS_poll || number == SYS_ppoll; });
+        const Seen seen = look_at(pid);
+        return seen.state == 'S' &&
+               (seen.call == "poll" || seen.call == "ppoll" || seen.call == "select" || seen.call == "pselect6");
     });
 }
 
 bool wait_until_stopped(pid_t pid, milliseconds limit, long waited_before)
 {
-    return poll_until(limit, [&] { return state_of(pid) == 'T' && times_waited(pid) > waited_before; });
+    return poll_until(limit, [&] {
+        const Seen seen = look_at(pid);
+        return seen.state == 'T' && seen.waits > waited_before;
+    });
 }
 
 bool wait_until_gone(pid_t pid, milliseconds limit)
 {
     return poll_until(limit, [&] {
-        const char state = state_of(pid);
+        const char state = look_at(pid).state;
         return state == '\0' || state == 'Z';
     });
 }
