@@ -1,18 +1,20 @@
-# The packages a teacher hands out, built the way the package preset builds
-# them, unpacked without root, run and checked with lintian; and the manual
-# page they carry.
+# The packages a teacher hands out, as the package preset's package steps
+# make them, unpacked without root, run and checked with lintian; and the
+# manual page they carry.
 
+voci_need(package_tests "the packages' tests" x86_64-w64-mingw32-g++-posix gzip dpkg-deb dpkg-shlibdeps man lexgrog
+  lintian dpkg-parsechangelog sh)
+if(NOT package_tests)
+  return()
+endif()
 include(${PROJECT_SOURCE_DIR}/cmake/windows_build.cmake)
-find_program(GZIP gzip REQUIRED)
-find_program(DPKG_DEB dpkg-deb REQUIRED)
-find_program(DPKG_SHLIBDEPS dpkg-shlibdeps REQUIRED)
-find_program(MAN man REQUIRED)
-find_program(LEXGROG lexgrog REQUIRED)
-find_program(LINTIAN lintian REQUIRED)
-find_program(DPKG_PARSECHANGELOG dpkg-parsechangelog REQUIRED)
+set(MAN ${VOCI_TOOL_man})
+set(LEXGROG ${VOCI_TOOL_lexgrog})
 
+# The package steps come before the tests in the package workflow: the tests
+# check the very packages it hands out, made once.
 add_test(NAME packages_unpack_and_run
-  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package_test.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package_test.sh ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}
           ${VOCI_WINDOWS_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/transcripts/main_path ${PROJECT_VERSION})
 set_tests_properties(packages_unpack_and_run PROPERTIES TIMEOUT 300)
 

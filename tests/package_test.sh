@@ -1,14 +1,15 @@
 #!/bin/sh
-# Builds the Debian package and the Windows zip into a scratch folder, unpacks
-# both without root, and checks what they hold: the Linux program from the
-# package runs a transcript byte for byte, with its manual page, licence and
-# changelog beside it, and lintian finds no error and no warning in it; the zip
-# holds the Windows program, the text on how to run it and the licence, and
-# nothing else.
+# Checks the Debian package and the Windows zip that the package preset's
+# package steps made: unpacks both without root, and checks what they hold:
+# the Linux program from the package runs a transcript byte for byte, with its
+# manual page, licence and changelog beside it, and lintian finds no error and
+# no warning in it; the zip holds the Windows program, the text on how to run
+# it and the licence, and nothing else. A package older than the program it
+# should hold is a package from an earlier build, and fails.
 #
-#   package_test.sh CPACK BUILD_DIR WINDOWS_BUILD_DIR TRANSCRIPT VERSION
+#   package_test.sh CMAKE PACKAGES_DIR BUILD_DIR WINDOWS_BUILD_DIR TRANSCRIPT VERSION
 set -eu
-cpack=$1 build=$2 windows=$3 transcript=$4 version=$5
+cmake=$1 packages=$2 build=$3 windows=$4 transcript=$5 version=$6
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/voci-package-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 fail() {
@@ -16,15 +17,13 @@ fail() {
     exit 1
 }
 
-"$cpack" --config "$build/CPackConfig.cmake" -B "$scratch/deb" >"$scratch/cpack.log" 2>&1 ||
-    { cat "$scratch/cpack.log"; fail "cpack DEB"; }
-"$cpack" --config "$windows/CPackConfig.cmake" -B "$scratch/zip" >"$scratch/cpack.log" 2>&1 ||
-    { cat "$scratch/cpack.log"; fail "cpack ZIP"; }
-
-deb=$scratch/deb/voci_${version}_amd64.deb
-zip=$scratch/zip/voci-$version-win64.zip
-[ -f "$deb" ] || fail "no $deb in: $(ls "$scratch/deb")"
-[ -f "$zip" ] || fail "no $zip in: $(ls "$scratch/zip")"
+deb=$packages/voci_${version}_amd64.deb
+zip=$packages/voci-$version-win64.zip
+for package in "$deb" "$zip"; do
+    [ -f "$package" ] || fail "no $package: the package steps make it (cmake --workflow --preset package)"
+done
+[ -n "$(find "$deb" -newer "$build/voci")" ] || fail "$deb is older than $build/voci: make the packages again"
+[ -n "$(find "$zip" -newer "$windows/voci.exe")" ] || fail "$zip is older than $windows/voci.exe: make the packages again"
 
 # The Debian package.
 [ "$(dpkg-deb -f "$deb" Package)" = voci ] || fail "package name"
@@ -55,7 +54,7 @@ cat "$scratch/lintian"
 
 # The Windows zip.
 mkdir "$scratch/unzipped"
-(cd "$scratch/unzipped" && "$(dirname "$cpack")/cmake" -E tar xf "$zip")
+(cd "$scratch/unzipped" && "$cmake" -E tar xf "$zip")
 files=$(cd "$scratch/unzipped" && find . -type f | sort | tr '\n' ' ')
 top=./voci-$version-win64
 [ "$files" = "$top/LEGGIMI.txt $top/LICENSE.txt $top/voci.exe " ] || fail "zip files: $files"

@@ -1,11 +1,17 @@
 # The Windows build, cross-compiled from this same source tree, run under wine
 # by the dialogue tests that need no terminal.
 
+voci_need(wine_tests "the Windows build's tests under wine" x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump
+  wine wineboot wineserver sh)
+if(NOT wine_tests)
+  return()
+endif()
 include(${PROJECT_SOURCE_DIR}/cmake/windows_build.cmake)
-find_program(WINE wine REQUIRED)
-find_program(WINEBOOT wineboot REQUIRED)
-find_program(WINESERVER wineserver REQUIRED)
-find_program(MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
+set(WINE ${VOCI_TOOL_wine})
+set(WINEBOOT ${VOCI_TOOL_wineboot})
+set(WINESERVER ${VOCI_TOOL_wineserver})
+set(MINGW_OBJDUMP ${VOCI_TOOL_x86_64_w64_mingw32_objdump})
+set(MINGW_CXX ${VOCI_TOOL_x86_64_w64_mingw32_g___posix})
 
 # One wine prefix in the build tree. Its server is started apart, with its
 # streams on /dev/null: started by a test's own wine, it would inherit that
@@ -29,23 +35,27 @@ gtest_discover_tests(wine_dialogue_test DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
   PROPERTIES FIXTURES_REQUIRED wine)
 
 # The Windows build at a real console: wine run from a shell in a tmux pane.
-find_program(TMUX tmux REQUIRED)
-add_executable(wine_console_test wine_console_test.cpp support/tmux.cpp)
-target_link_libraries(wine_console_test PRIVATE test_support GTest::gtest_main)
-target_compile_definitions(wine_console_test PRIVATE VOCI_PATH="${VOCI_WINDOWS_DIR}/voci.exe" VOCI_RUNNER="${WINE}"
-  VOCI_WINEPREFIX="${CMAKE_BINARY_DIR}/wine-prefix")
-add_dependencies(wine_console_test voci_windows)
-# tmux sends and shows the typed letters as UTF-8 only in a UTF-8 locale.
-gtest_discover_tests(wine_console_test DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES TEST_PREFIX wine.
-  PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT LANG=C.UTF-8 TIMEOUT 300)
+voci_need(wine_console "the Windows build at a console (wine_console_test)" tmux)
+if(wine_console)
+  add_executable(wine_console_test wine_console_test.cpp support/tmux.cpp)
+  target_link_libraries(wine_console_test PRIVATE test_support GTest::gtest_main)
+  target_compile_definitions(wine_console_test PRIVATE VOCI_PATH="${VOCI_WINDOWS_DIR}/voci.exe" VOCI_RUNNER="${WINE}"
+    VOCI_WINEPREFIX="${CMAKE_BINARY_DIR}/wine-prefix")
+  add_dependencies(wine_console_test voci_windows)
+  # tmux sends and shows the typed letters as UTF-8 only in a UTF-8 locale.
+  gtest_discover_tests(wine_console_test DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES TEST_PREFIX wine.
+    PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT LANG=C.UTF-8 TIMEOUT 300)
+endif()
 
 # The README's command for building voci.exe without CMake, run as it stands
 # there with Debian's name for the same compiler; the result is checked on
 # every transcript under wine.
-find_program(PERL perl REQUIRED)
-add_test(NAME wine.readme_build_with_mingw COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/readme_build_test.sh
-  ${PROJECT_SOURCE_DIR} voci.exe ${MINGW_CXX} ${WINE})
-set_tests_properties(wine.readme_build_with_mingw PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}")
+voci_need(perl "the README's build command for Windows (wine.readme_build_with_mingw)" perl)
+if(perl)
+  add_test(NAME wine.readme_build_with_mingw COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/readme_build_test.sh
+    ${PROJECT_SOURCE_DIR} voci.exe ${MINGW_CXX} ${WINE})
+  set_tests_properties(wine.readme_build_with_mingw PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}")
+endif()
 
 # The executable stands alone: it imports only DLLs that every Windows has,
 # and a release carries no symbol table.
