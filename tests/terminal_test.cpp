@@ -401,6 +401,12 @@ TEST_P(EndedBySignal, RestoresTheTerminalAndDiesOfThatSignal)
     EXPECT_EQ(stty(), before);
 }
 
+// The program's lowest real-time signal, which its C library sets: musl keeps
+// three more of them for itself than glibc does.
+#ifndef VOCI_PROGRAM_SIGRTMIN
+#define VOCI_PROGRAM_SIGRTMIN SIGRTMIN
+#endif
+
 INSTANTIATE_TEST_SUITE_P(
     Signals, EndedBySignal,
     testing::Combine(testing::Values(Ending{"ctrl_c", "C-c", SIGINT},
@@ -409,7 +415,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      Ending{"sigusr1", "", SIGUSR1}, Ending{"sigalrm", "", SIGALRM},
                                      Ending{"sigpipe", "", SIGPIPE}, Ending{"sigsegv", "", SIGSEGV},
                                      Ending{"sigabrt", "", SIGABRT}, Ending{"sigxcpu", "", SIGXCPU},
-                                     Ending{"sigrtmin", "", SIGRTMIN}),
+                                     Ending{"sigrtmin", "", VOCI_PROGRAM_SIGRTMIN}),
                      testing::Values(Where::at_a_prompt, Where::at_a_pause)),
     [](const testing::TestParamInfo<std::tuple<Ending, Where>>& info) {
         return std::string(std::get<0>(info.param).name) +
