@@ -9,7 +9,6 @@ if(NOT EXISTS ${voci_zig_package}/zig)
   message(FATAL_ERROR "Zig is not installed: run  npm ci --prefix tools/zig  in the source folder")
 endif()
 get_filename_component(voci_zig ${voci_zig_package}/zig ABSOLUTE)
-get_filename_component(voci_zig_cache ${CMAKE_CURRENT_LIST_DIR}/../tools/zig/cache ABSOLUTE)
 
 if(VOCI_ZIG_TARGET MATCHES "macos")
   set(CMAKE_SYSTEM_NAME Darwin)
@@ -20,15 +19,14 @@ string(REGEX MATCH "^[^-]+" CMAKE_SYSTEM_PROCESSOR ${VOCI_ZIG_TARGET})
 
 # zig c++, zig ar and zig ranlib each take the tool's name as their first
 # argument; CMake's archiver must be one program, so each gets a small script.
-# Zig's cache (the C library and libc++ it compiles once per target) is kept
-# in tools/zig/cache, beside the installed package, for every build folder to
-# share.
+# Zig compiles the C library and libc++ once per target into its own cache
+# for the user (~/.cache/zig), which every build folder and clone shares; the
+# build folder keeps the rest.
 set(voci_zig_tools ${CMAKE_BINARY_DIR}/zig-tools)
 foreach(tool IN ITEMS c++ ar ranlib)
   file(CONFIGURE OUTPUT ${voci_zig_tools}/${tool} CONTENT [[#!/bin/sh
-ZIG_GLOBAL_CACHE_DIR='@voci_zig_cache@'
-ZIG_LOCAL_CACHE_DIR=$ZIG_GLOBAL_CACHE_DIR
-export ZIG_GLOBAL_CACHE_DIR ZIG_LOCAL_CACHE_DIR
+ZIG_LOCAL_CACHE_DIR='@voci_zig_tools@/cache'
+export ZIG_LOCAL_CACHE_DIR
 exec '@voci_zig@' @tool@ "$@"
 ]] @ONLY)
   file(CHMOD ${voci_zig_tools}/${tool} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
