@@ -1,6 +1,7 @@
 #include "descrittore_posix.h"
 
 #include <poll.h>
+#include <sys/select.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,10 +13,31 @@ bool da_attendere(int errore)
     return errore == EAGAIN || errore == EWOULDBLOCK;
 }
 
-void attendi_pronto(int fd, short evento)
+int attendi_con_select(int fd, short evento, int attesa_ms)
+{
+    fd_set pronti;
+    FD_ZERO(&pronti);
+    FD_SET(fd, &pronti);
+    timeval limite{attesa_ms / 1000, (attesa_ms % 1000) * 1000};
+    return ::select(fd + 1, evento == POLLIN ? &pronti : nullptr, evento == POLLOUT ? &pronti : nullptr, nullptr,
+                    attesa_ms < 0 ? nullptr : &limite);
+}
+
+// Once: >0 ready, 0 not within the wait, -1 failed. macOS's poll(2) does not
+// support devices and answers POLLNVAL at once for a terminal; select() waits
+// on one there as everywhere.
+int attendi(int fd, short evento, int attesa_ms)
 {
     pollfd attesa{fd, evento, 0};
-    while (::poll(&attesa, 1, -1) < 0 && errno == EINTR) {
+    const int pronti = ::poll(&attesa, 1, attesa_ms);
+    if (pronti == 1 && (attesa.revents & POLLNVAL) != 0 && fd >= 0 && fd < FD_SETSIZE)
+        return attendi_con_select(fd, evento, attesa_ms);
+    return pronti;
+}
+
+void attendi_pronto(int fd, short evento)
+{
+    while (attendi(fd, evento, -1) < 0 && errno == EINTR) {
     }
 }
 
@@ -41,4 +63,13 @@ ssize_t scrivi_descrittore(int fd, const void* dati, std::size_t quanti)
         if (errno != EINTR)
             attendi_pronto(fd, POLLOUT);
     }
+}
+
+bool attendi_ingresso(int fd, int attesa_ms)
+{
+    int pronti;
+    do
+        pronti = attendi(fd, POLLIN, attesa_ms);
+    while (pronti < 0 && errno == EINTR);
+    return pronti > 0;
 }

@@ -2,7 +2,7 @@
 
 // Reading and writing a descriptor that whoever started the program may have
 // left non-blocking: an interrupted call is made again, and "not ready yet" is
-// waited out with poll(2), so nothing is lost and nothing is taken for the end.
+// waited out, so nothing is lost and nothing is taken for the end.
 
 #include <sys/types.h>
 
@@ -15,3 +15,7 @@ ssize_t leggi_descrittore(int fd, void* dati, std::size_t quanti);
 // Writes some of the bytes, waiting until the descriptor takes them: how many
 // were written, -1 on a failure (errno says which).
 ssize_t scrivi_descrittore(int fd, const void* dati, std::size_t quanti);
+
+// Waits until fd has input, for at most attesa_ms milliseconds (-1: as long as
+// it takes); an interrupted wait starts again. Whether it has.
+bool attendi_ingresso(int fd, int attesa_ms);
