@@ -1,6 +1,6 @@
 // POSIX terminals and files: UTF-8, whatever the locale says.
 
-#include "codifica.h"
+#include "lettura.h"
 
 const Codifica& codifica_ingresso()
 {

@@ -10,7 +10,7 @@
 
 #include "tasto_posix.h"
 
-#include "codifica.h"
+#include "lettura.h"
 #include "descrittore_posix.h"
 
 namespace {
