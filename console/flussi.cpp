@@ -128,3 +128,13 @@ void accoda_in_ingresso(char byte)
 {
     ingresso.accoda(byte);
 }
+
+void pulisci_ridiretto()
+{
+    std::cout << '\f';
+}
+
+void pausa_ridiretta()
+{
+    std::cout << messaggio_pausa << '\n';
+}

@@ -11,7 +11,7 @@
 #include "tasto_posix.h"
 
 #include "lettura.h"
-#include "descrittore_posix.h"
+#include "sistema.h"
 
 namespace {
 
