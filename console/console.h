@@ -9,8 +9,9 @@
 //                        back on every way out; the signal handlers
 //   tasto_posix.cpp      the key reader: all the bytes of one key press
 //   flussi.cpp           std::cin and std::cout's buffers, installed before
-//                        main runs; a byte-order mark skipped; what
-//                        the effects leave in redirected output
+//                        main runs; a byte-order mark skipped, UTF-16 input
+//                        read as UTF-8 (utf16.h); what the effects leave in
+//                        redirected output
 //   sistema_posix.cpp, sistema_windows.cpp  reading and writing the streams'
 //                        descriptors, the waits, the way out on a failure
 //   codifica_windows.cpp the Windows console's input code page (POSIX input is
