@@ -3,8 +3,8 @@
 # both without root, and checks what they hold: the Linux program from the
 # package runs a transcript byte for byte, with its manual page, licence and
 # changelog beside it, and lintian finds no error and no warning in it; the zip
-# holds the Windows program, the text on how to run it and the licence, and
-# nothing else.
+# holds the Windows program, the text on how to run it and the licence at its
+# top, and nothing else.
 #
 #   package_test.sh CPACK BUILD_DIR WINDOWS_BUILD_DIR TRANSCRIPT VERSION
 set -eu
@@ -56,9 +56,13 @@ cat "$scratch/lintian"
 # The Windows zip.
 mkdir "$scratch/unzipped"
 (cd "$scratch/unzipped" && "$(dirname "$cpack")/cmake" -E tar xf "$zip")
-files=$(cd "$scratch/unzipped" && find . -type f | sort | tr '\n' ' ')
-top=./voci-$version-win64
-[ "$files" = "$top/LEGGIMI.txt $top/LICENSE.txt $top/voci.exe " ] || fail "zip files: $files"
+files=$(cd "$scratch/unzipped" && find . | sort | tr '\n' ' ')
+# No folder inside the zip: the folder is the one Windows's "Extract all" makes,
+# named after the zip, and the class's text names it.
+top=.
+[ "$files" = ". ./LEGGIMI.txt ./LICENSE.txt ./voci.exe " ] || fail "zip files: $files"
+grep -qF "cartella voci-$version-win64" "$scratch/unzipped/LEGGIMI.txt" ||
+    fail "LEGGIMI.txt does not name the folder voci-$version-win64 that extracting the zip makes"
 tr -d '\r' <"$scratch/unzipped/$top/LICENSE.txt" | cmp - "$source/LICENSE" || fail "LICENSE.txt differs from LICENSE"
 [ "$(grep -c "$(printf '\r$')" "$scratch/unzipped/$top/LICENSE.txt")" = "$(wc -l <"$source/LICENSE")" ] ||
     fail "LICENSE.txt lines do not all end with CR LF"
