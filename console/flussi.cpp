@@ -28,11 +28,18 @@ constexpr Segno segni[] = {
     {"\xFE\xFF", Forma::utf16_be},
 };
 
+// At a keyboard, FF FE or FE FF are two letters typed (y with diaeresis and
+// thorn on a Latin-1 terminal or in code page 1252), not UTF-16.
+bool vale(const Segno& segno)
+{
+    return segno.forma == Forma::utf8 || !ingresso_da_tastiera();
+}
+
 // Whether the bytes read so far could still be the start of a mark.
 bool inizio_di_un_segno(std::string_view letti)
 {
     return std::any_of(std::begin(segni), std::end(segni), [&](const Segno& segno) {
-        return letti.size() < segno.byte.size() && segno.byte.substr(0, letti.size()) == letti;
+        return vale(segno) && letti.size() < segno.byte.size() && segno.byte.substr(0, letti.size()) == letti;
     });
 }
 
@@ -93,7 +100,7 @@ protected:
             primo_riempimento_ = false;
             letti = completa_inizio(dati_, letti);
             for (const Segno& segno : segni) {
-                if (std::string_view(dati_, letti).substr(0, segno.byte.size()) != segno.byte)
+                if (!vale(segno) || std::string_view(dati_, letti).substr(0, segno.byte.size()) != segno.byte)
                     continue;
                 saltati = segno.byte.size();
                 if (segno.forma != Forma::utf8)

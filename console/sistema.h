@@ -14,6 +14,10 @@ std::size_t leggi_ingresso(char* dati, std::size_t quanti);
 // Writes every byte to standard output.
 void scrivi_uscita(const char* dati, std::size_t quanti);
 
+// Whether standard input is a keyboard (a terminal, a Windows console) rather
+// than a file or a pipe; decided at start.
+bool ingresso_da_tastiera();
+
 // Ends the program for the failure in errno on the named stream.
 [[noreturn]] void termina_per_errore(const char* flusso);
 

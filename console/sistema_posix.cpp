@@ -100,6 +100,11 @@ void scrivi_uscita(const char* dati, std::size_t quanti)
     }
 }
 
+bool ingresso_da_tastiera()
+{
+    return ingresso_da_terminale();
+}
+
 void termina_per_errore(const char* flusso)
 {
     const int errore = errno;

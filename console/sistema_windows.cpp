@@ -29,6 +29,13 @@ constexpr std::size_t pezzo_massimo = INT_MAX / 2;
 enum class Lettura { da_decidere, testo, utf16, finita };
 Lettura lettura = Lettura::da_decidere;
 
+bool e_console()
+{
+    DWORD modo = 0;
+    return ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &modo) != 0;
+}
+const bool ingresso_console = e_console();
+
 int leggi(char* dati, std::size_t quanti)
 {
     const int letti = ::_read(ingresso, dati, static_cast<unsigned>(std::min(quanti, pezzo_massimo)));
@@ -59,8 +66,7 @@ std::size_t come_testo(char* dati, std::size_t letti)
 std::size_t prima_lettura(char* dati, std::size_t quanti)
 {
     static int meta_segno = -1;
-    DWORD modo = 0;
-    if (meta_segno < 0 && ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &modo) != 0) {
+    if (ingresso_console) {
         lettura = Lettura::testo;
         return static_cast<std::size_t>(leggi(dati, quanti));
     }
@@ -98,6 +104,11 @@ std::size_t leggi_ingresso(char* dati, std::size_t quanti)
         break;
     }
     return static_cast<std::size_t>(leggi(dati, quanti));
+}
+
+bool ingresso_da_tastiera()
+{
+    return ingresso_console;
 }
 
 void scrivi_uscita(const char* dati, std::size_t quanti)

@@ -259,4 +259,24 @@ TEST_F(OnPseudoTerminal, APauseIsInKeyModeWithoutExtendedKeysAndCtrlVOrCtrlOEnds
     EXPECT_TRUE(stesse_impostazioni(now(), found)) << "the terminal is not given back as it was found";
 }
 
+// On a Latin-1 terminal y with diaeresis and thorn are the bytes FF FE: typed
+// first, they are two letters, not the mark of a UTF-16 file.
+TEST_F(OnPseudoTerminal, LettersTypedFirstThatLookLikeAUtf16MarkAreLetters)
+{
+    ASSERT_TRUE(shows("inserire : "));
+    send("\xFF\xFE\n");
+    ASSERT_TRUE(shows("inserire : ")) << "not a number: the title again";
+    send("1 \xFE\xFF\n");
+    ASSERT_TRUE(shows(pause_message)) << output;
+    send("x");
+    ASSERT_TRUE(shows("dato 1 : \xFE\xFF")) << output;
+    ASSERT_TRUE(shows("< s / n >"));
+    send("n\n");
+    ASSERT_TRUE(shows(pause_message)) << output;
+    send("x");
+    const int ended = status();
+    ASSERT_TRUE(WIFEXITED(ended)) << output;
+    EXPECT_EQ(WEXITSTATUS(ended), 0);
+}
+
 }  // namespace
