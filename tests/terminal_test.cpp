@@ -3,9 +3,14 @@
 // screen with a bound; no step sleeps and hopes.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -29,13 +34,7 @@ const std::string question = rows_of(screens::question).back();
 const Rows title_rows = rows_of(screens::title);
 const Rows closing_rows = rows_of(screens::closing);
 
-std::string screen_of(const Rows& rows)
-{
-    Rows expanded;
-    for (const auto& row : rows)
-        expanded.push_back(support::expand_tabs(row));
-    return support::shown(expanded);
-}
+using support::screen_of;
 
 // The program installs its signal handlers when it first enters key mode.
 // Before that, a sanitizer's own handler would take a SIGSEGV sent from
@@ -46,12 +45,19 @@ constexpr std::string_view sanitizer_options = "ASAN_OPTIONS=handle_segv=0 ";
 constexpr std::string_view sanitizer_options;
 #endif
 
+// A clean environment in which $VOCI is the program: its path, whatever it
+// holds, reaches the shell as one word.
+std::string clean_environment()
+{
+    return "env -i PATH=/usr/bin:/bin HOME=/tmp TERM=tmux-256color VOCI=" + support::shell_word(VOCI_PATH) +
+           " " + std::string(sanitizer_options);
+}
+
 // An interactive shell with job control in a clean environment, with "$ " as
 // its prompt.
 std::string interactive(const std::string& shell)
 {
-    return "env -i PATH=/usr/bin:/bin HOME=/tmp TERM=tmux-256color ENV= PS1='$ ' " +
-           std::string(sanitizer_options) + shell;
+    return clean_environment() + "ENV= PS1='$ ' " + shell;
 }
 
 // The shell's prompt at the end of the last row (a program that dies of a
@@ -118,8 +124,8 @@ protected:
     // shell's $? is still the program's status.
     pid_t start_voci()
     {
-        enter("ulimit -c 0; sh -c 'echo $$ > pid; exec " + std::string(VOCI_PATH) +
-              "'; s=$?; t=$(stty -g); stty -icanon min 0 time 3; cat -v > rest; stty $t; (exit $s)");
+        enter("ulimit -c 0; sh -c 'echo $$ > pid; exec \"$VOCI\"'; s=$?; t=$(stty -g); stty -icanon min 0 "
+              "time 3; cat -v > rest; stty $t; (exit $s)");
         const pid_t voci = support::wait_for_pid_file(path("pid"), limit);
         return voci > 0 && shows(title_rows) ? voci : -1;
     }
@@ -423,7 +429,7 @@ TEST_F(Terminal, AReaderGoneAtAPauseLeavesTheTerminalAsFound)
 {
     ASSERT_TRUE(shell("stty -g > stty"));
     const std::string before = stty();
-    enter(std::string(VOCI_PATH) + " | head -c 10; stty -g > stty; echo piped-$((1))");
+    enter("\"$VOCI\" | head -c 10; stty -g > stty; echo piped-$((1))");
     // The ten bytes head lets through end with the title's first word; the
     // count is typed once they show, so that its echo has a row of its own.
     ASSERT_TRUE(shows_line("\t\tCarica"));
@@ -459,7 +465,7 @@ TEST_F(Terminal, ATerminalThatIsNotTheControllingOneCountsAsTheForeground)
 {
     ASSERT_TRUE(shell("stty -g > stty"));
     const std::string before = stty();
-    enter("setsid -w sh -c 'echo $$ > pid; exec " + std::string(VOCI_PATH) + "'");
+    enter("setsid -w sh -c 'echo $$ > pid; exec \"$VOCI\"'");
     const pid_t voci = support::wait_for_pid_file(path("pid"), limit);
     ASSERT_GT(voci, 0);
     ASSERT_TRUE(shows(title_rows));
@@ -487,6 +493,76 @@ TEST_F(Terminal, SettingsChangedWhileSuspendedAreKept)
     ASSERT_TRUE(shell("stty -g > stty"));
     EXPECT_EQ(stty(), changed);
     expect_resumed_pause_not_echoed();
+}
+
+// A test that dies half-way (a crash, Ctrl+C on ctest, a timeout's kill)
+// leaves no tmux server behind, nor the programs in its panes: here a process
+// holding a pane, with the program stopped as a job in it and another copy
+// waiting at a pause, is killed outright.
+TEST(TmuxPaneLifetime, TheServerAndThePanesProgramsEndWithTheProcessHoldingThem)
+{
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        ::close(report[0]);
+        support::TmuxPane pane(interactive("sh -i"), 80, 24);
+        const auto at_prompt = [&] {
+            return pane.wait_for([](const Rows& rows) { return prompt_shown(rows); }, limit);
+        };
+        const auto start = [&](const std::string& name) {
+            pane.type("sh -c 'echo $$ > " + name + "; exec \"$VOCI\"'");
+            pane.press("Enter");
+            const pid_t voci = support::wait_for_pid_file(pane.folder() + "/" + name, limit);
+            return voci > 0 && pane.wait_for_line(support::expand_tabs(title_rows.back()), limit) ? voci : -1;
+        };
+        if (!at_prompt())
+            ::_exit(1);
+        const pid_t stopped = start("stopped");
+        if (stopped < 0 || !support::wait_until_reading_stdin(stopped, limit))
+            ::_exit(1);
+        pane.press("C-z");
+        if (!support::wait_until_stopped(stopped, limit) || !at_prompt())
+            ::_exit(1);
+        const pid_t paused = start("paused");
+        pane.type("0");
+        pane.press("Enter");
+        if (paused < 0 || !pane.wait_for_line(support::expand_tabs(pause_message), limit) ||
+            !support::wait_until_reading_stdin(paused, limit))
+            ::_exit(1);
+        const std::string line = std::to_string(pane.server()) + " " + std::to_string(stopped) + " " +
+                                 std::to_string(paused) + " " + pane.folder() + "\n";
+        if (::write(report[1], line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            ::_exit(1);
+        for (;;)
+            ::pause();
+    }
+    ::close(report[1]);
+    std::string line;
+    pollfd ready{report[0], POLLIN, 0};
+    char buffer[4096];
+    while (line.find('\n') == std::string::npos && ::poll(&ready, 1, 60000) == 1) {
+        const ssize_t n = ::read(report[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        line.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(report[0]);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    pid_t server = -1, stopped = -1, paused = -1;
+    std::string folder;
+    std::istringstream fields(line);
+    fields >> server >> stopped >> paused >> std::ws;
+    std::getline(fields, folder);
+    ASSERT_GT(paused, 0) << "the pane was not set up: " << line;
+
+    EXPECT_TRUE(support::wait_until_gone(server, limit)) << "the tmux server is still running";
+    EXPECT_TRUE(support::wait_until_gone(stopped, limit)) << "the program stopped as a job is still there";
+    EXPECT_TRUE(support::wait_until_gone(paused, limit)) << "the program at a pause is still running";
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 // A cleared screen is empty with the text at its top left, but what the user
@@ -547,7 +623,7 @@ TEST_F(Terminal, AWholeDialogueStartsNoOtherProcess)
 #ifdef VOCI_SANITIZED
     GTEST_SKIP() << "the sanitizer runtime starts a thread of its own and stops under ptrace";
 #endif
-    enter("strace -f -e trace=process -o trace " + std::string(VOCI_PATH));
+    enter("strace -f -e trace=process -o trace \"$VOCI\"");
     ASSERT_TRUE(shows(title_rows));
     enter("1 uno");
     ASSERT_TRUE(shows_line(pause_message));
@@ -626,8 +702,8 @@ protected:
     // Starts the program as a job of its own, and takes it to its first pause.
     pid_t start_job(bool sigcont_ignored)
     {
-        enter(std::string("sh -c \"") + (sigcont_ignored ? "trap '' CONT; " : "") +
-              "echo \\$\\$ > pid; exec " + VOCI_PATH + "\"");
+        enter(std::string("sh -c '") + (sigcont_ignored ? "trap \"\" CONT; " : "") +
+              "echo $$ > pid; exec \"$VOCI\"'");
         const pid_t voci = support::wait_for_pid_file(path("pid"), limit);
         if (voci < 0 || !shows(title_rows))
             return -1;
@@ -737,10 +813,10 @@ INSTANTIATE_TEST_SUITE_P(
 class OwnCommandOfTheTerminal : public Terminal, public testing::WithParamInterface<Shell> {
 protected:
     OwnCommandOfTheTerminal()
-        : Terminal("env -i PATH=/usr/bin:/bin HOME=/tmp TERM=tmux-256color " +
-                   std::string(GetParam().program) +
-                   " -c 'stty -g > before; sh -c \"echo \\$\\$ > pid; exec " + VOCI_PATH +
-                   "\"; s=$?; stty -g > after; echo status $s'")
+        : Terminal(clean_environment() + GetParam().program +
+                   " -c 'stty -g > before; sh -c \"echo \\$\\$ > pid; exec \\\"\\$VOCI\\\"\"; s=$?; stty -g "
+                   "> after; "
+                   "echo status $s'")
     {
     }
     void SetUp() override {}
