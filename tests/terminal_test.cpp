@@ -329,14 +329,16 @@ TEST_P(PauseKey, IsConsumedWholeAtEveryPauseAndNotEchoed)
     expect_no_key_echoed();
 }
 
+// Every kind of key is read whole from a pipe (OneKey in tasto_test.cpp);
+// here a few prove the wiring through a real terminal: a plain letter; Enter,
+// which the terminal turns into a line feed; Ctrl+S, which the terminal would
+// keep as flow control; a sequence with a modifier and Alt with a UTF-8
+// letter, which arrive in one piece; Escape alone and a Latin-1 letter, which
+// end only when the wait for more runs out.
 INSTANTIATE_TEST_SUITE_P(Keys, PauseKey,
                          testing::Values(Key{"letter", "x"}, Key{"enter", "\r"}, Key{"ctrl_s", "\x13"},
-                                         Key{"up", "\x1b[A"}, Key{"ctrl_up", "\x1b[1;5A"},
-                                         Key{"f5", "\x1b[15~"}, Key{"linux_console_f1", "\x1b[[A"},
-                                         Key{"ss3_f1_with_modifier", "\x1bO2P"}, Key{"escape", "\x1b"},
-                                         Key{"alt_e_grave", "\x1b\xc3\xa8"}, Key{"alt_up_rxvt", "\x1b\x1b[A"},
-                                         Key{"e_grave", "\xc3\xa8"}, Key{"euro_sign", "\xe2\x82\xac"},
-                                         Key{"latin1_e_grave", "\xe8"}),
+                                         Key{"ctrl_up", "\x1b[1;5A"}, Key{"alt_e_grave", "\x1b\xc3\xa8"},
+                                         Key{"escape", "\x1b"}, Key{"latin1_e_grave", "\xe8"}),
                          [](const testing::TestParamInfo<Key>& info) {
                              return std::string(info.param.name);
                          });
@@ -384,7 +386,10 @@ struct Ending {
     friend void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
 };
 
-enum class Where { at_a_prompt, at_a_pause };
+// Where the signal comes: at a pause, in key mode; or at the count prompt of
+// the next pass, a line read after the terminal was given back, where the
+// handlers that a pause installed are still in place.
+enum class Where { at_a_pause, at_the_prompt_after_a_pause };
 
 class EndedBySignal : public Terminal, public testing::WithParamInterface<std::tuple<Ending, Where>> {};
 
@@ -393,8 +398,15 @@ TEST_P(EndedBySignal, RestoresTheTerminalAndDiesOfThatSignal)
     const auto& [ending, where] = GetParam();
     ASSERT_TRUE(shell("stty -g > stty"));
     const std::string before = stty();
-    const pid_t voci = where == Where::at_a_pause ? start_and_pause("0") : start_voci();
+    const pid_t voci = start_and_pause("1 uno");
     ASSERT_GT(voci, 0);
+    if (where == Where::at_the_prompt_after_a_pause) {
+        ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
+        pane.type("x");
+        ASSERT_TRUE(shows(rows_of(screens::listing({"uno"}))));
+        enter("s");
+        ASSERT_TRUE(shows(title_rows));
+    }
     ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
 
     if (*ending.key)
@@ -407,20 +419,65 @@ TEST_P(EndedBySignal, RestoresTheTerminalAndDiesOfThatSignal)
     EXPECT_EQ(stty(), before);
 }
 
+const Ending ctrl_c{"ctrl_c", "C-c", SIGINT};
+const Ending sigterm{"sigterm", "", SIGTERM};
+
+std::string ending_name(const testing::TestParamInfo<std::tuple<Ending, Where>>& info)
+{
+    return std::string(std::get<0>(info.param).name) +
+           (std::get<1>(info.param) == Where::at_a_pause ? "_at_a_pause" : "_at_the_prompt_after_a_pause");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Signals, EndedBySignal,
-    testing::Combine(testing::Values(Ending{"ctrl_c", "C-c", SIGINT},
-                                     Ending{"ctrl_backslash", "C-\\", SIGQUIT},
-                                     Ending{"sigterm", "", SIGTERM}, Ending{"sighup", "", SIGHUP},
-                                     Ending{"sigusr1", "", SIGUSR1}, Ending{"sigalrm", "", SIGALRM},
-                                     Ending{"sigpipe", "", SIGPIPE}, Ending{"sigsegv", "", SIGSEGV},
-                                     Ending{"sigabrt", "", SIGABRT}, Ending{"sigxcpu", "", SIGXCPU},
-                                     Ending{"sigrtmin", "", SIGRTMIN}),
-                     testing::Values(Where::at_a_prompt, Where::at_a_pause)),
-    [](const testing::TestParamInfo<std::tuple<Ending, Where>>& info) {
-        return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) == Where::at_a_pause ? "_at_a_pause" : "_at_a_prompt");
-    });
+    testing::Combine(testing::Values(ctrl_c, Ending{"ctrl_backslash", "C-\\", SIGQUIT}, sigterm,
+                                     Ending{"sighup", "", SIGHUP}, Ending{"sigusr1", "", SIGUSR1},
+                                     Ending{"sigalrm", "", SIGALRM}, Ending{"sigpipe", "", SIGPIPE},
+                                     Ending{"sigsegv", "", SIGSEGV}, Ending{"sigabrt", "", SIGABRT},
+                                     Ending{"sigxcpu", "", SIGXCPU}, Ending{"sigrtmin", "", SIGRTMIN}),
+                     testing::Values(Where::at_a_pause)),
+    ending_name);
+
+INSTANTIATE_TEST_SUITE_P(AfterAPause, EndedBySignal,
+                         testing::Combine(testing::Values(ctrl_c, sigterm),
+                                          testing::Values(Where::at_the_prompt_after_a_pause)),
+                         ending_name);
+
+// A signal that whoever started the program set to be ignored stays ignored:
+// at a pause it neither ends nor stops the program, which waits on for its key.
+class IgnoredAtStart : public Terminal, public testing::WithParamInterface<Ending> {};
+
+TEST_P(IgnoredAtStart, LeavesThePauseWaiting)
+{
+    const Ending& ending = GetParam();
+    ASSERT_TRUE(shell("stty -g > stty"));
+    const std::string before = stty();
+    enter("sh -c 'trap \"\" " + std::to_string(ending.signal) + "; echo $$ > pid; exec \"$VOCI\"'");
+    const pid_t voci = support::wait_for_pid_file(path("pid"), limit);
+    ASSERT_GT(voci, 0);
+    ASSERT_TRUE(shows(title_rows));
+    enter("1 uno");
+    ASSERT_TRUE(shows_line(pause_message));
+    ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
+
+    if (*ending.key)
+        pane.press(ending.key);
+    else
+        ::kill(voci, ending.signal);
+    // Caught, the signal would end or stop the program, or make it take the
+    // key before this one; ignored, this key ends the pause.
+    finish_with_the_answer_as_a_line(voci);
+    EXPECT_TRUE(ended_with(0));
+    ASSERT_TRUE(shell("stty -g > stty"));
+    EXPECT_EQ(stty(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, IgnoredAtStart,
+                         testing::Values(ctrl_c, Ending{"ctrl_z", "C-z", SIGTSTP}, sigterm,
+                                         Ending{"sighup", "", SIGHUP}, Ending{"sigpipe", "", SIGPIPE}),
+                         [](const testing::TestParamInfo<Ending>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The reader of the output goes away while the program waits for a key: it
 // dies of SIGPIPE, and the shell, which repairs nothing, gets its terminal back
@@ -436,6 +493,23 @@ TEST_F(Terminal, AReaderGoneAtAPauseLeavesTheTerminalAsFound)
     enter("0");
     ASSERT_TRUE(prompt("piped-1"));
     EXPECT_EQ(stty(), before);
+}
+
+// The same with SIGPIPE ignored, as the shell left it: the write at the pause
+// fails, and the program ends with one line on standard error and status 1,
+// with the terminal given back first.
+TEST_F(Terminal, AWriteFailingAtAPauseLeavesTheTerminalAsFound)
+{
+    ASSERT_TRUE(shell("stty -g > stty"));
+    const std::string before = stty();
+    enter("sh -c 'trap \"\" PIPE; \"$VOCI\" 2> err; echo $? > status' | head -c 10; stty -g > stty; "
+          "echo piped-$((1))");
+    ASSERT_TRUE(shows_line("\t\tCarica"));
+    enter("0");
+    ASSERT_TRUE(prompt("piped-1"));
+    EXPECT_EQ(stty(), before);
+    EXPECT_EQ(support::read_file(path("status")), "1\n");
+    EXPECT_EQ(support::read_file(path("err")), "voci: standard output: Broken pipe\n");
 }
 
 // Suspended while it reads a line, the program goes on reading it after fg.
@@ -788,21 +862,24 @@ TEST_P(JobControl, AProgramStoppedAtAPauseGoesOnInKeyModeOrDiesWithTheTerminalAs
 
 INSTANTIATE_TEST_SUITE_P(
     Shells, JobControl,
-    testing::Combine(testing::ValuesIn(shells),
-                     testing::Values(JobCase{"ctrl_z_fg", Stop::ctrl_z, Then::fg},
-                                     JobCase{"ctrl_z_bg_fg", Stop::ctrl_z, Then::bg_then_fg},
-                                     JobCase{"ctrl_z_kill", Stop::ctrl_z, Then::kill_the_job},
-                                     JobCase{"sigstop_fg", Stop::sigstop_from_outside, Then::fg},
-                                     JobCase{"sigttin_fg", Stop::sigttin_from_outside, Then::fg},
-                                     JobCase{"sigttou_bg_fg", Stop::sigttou_from_outside, Then::bg_then_fg},
-                                     JobCase{"sigstop_sigcont_fg", Stop::sigstop_from_outside,
-                                             Then::sigcont_from_outside_then_fg},
-                                     JobCase{"sigstop_sigterm_sigcont", Stop::sigstop_from_outside,
-                                             Then::sigterm_and_sigcont_from_outside},
-                                     JobCase{"ctrl_z_bg_fg_sigcont_ignored", Stop::ctrl_z, Then::bg_then_fg,
-                                             true},
-                                     JobCase{"sigstop_sigcont_fg_sigcont_ignored", Stop::sigstop_from_outside,
-                                             Then::sigcont_from_outside_then_fg, true})),
+    testing::Combine(
+        testing::ValuesIn(shells),
+        testing::Values(JobCase{"ctrl_z_fg", Stop::ctrl_z, Then::fg},
+                        JobCase{"ctrl_z_bg_fg", Stop::ctrl_z, Then::bg_then_fg},
+                        JobCase{"ctrl_z_kill", Stop::ctrl_z, Then::kill_the_job},
+                        JobCase{"sigstop_fg", Stop::sigstop_from_outside, Then::fg},
+                        JobCase{"sigttin_fg", Stop::sigttin_from_outside, Then::fg},
+                        JobCase{"sigttou_bg_fg", Stop::sigttou_from_outside, Then::bg_then_fg},
+                        JobCase{"sigstop_sigcont_fg", Stop::sigstop_from_outside,
+                                Then::sigcont_from_outside_then_fg},
+                        JobCase{"sigstop_sigterm_sigcont", Stop::sigstop_from_outside,
+                                Then::sigterm_and_sigcont_from_outside},
+                        JobCase{"ctrl_z_bg_fg_sigcont_ignored", Stop::ctrl_z, Then::bg_then_fg, true},
+                        JobCase{"sigstop_sigcont_fg_sigcont_ignored", Stop::sigstop_from_outside,
+                                Then::sigcont_from_outside_then_fg, true},
+                        // Continued by fg straight from SIGSTOP, the program learns of it
+                        // only through SIGCONT, which it catches though it was ignored.
+                        JobCase{"sigstop_fg_sigcont_ignored", Stop::sigstop_from_outside, Then::fg, true})),
     [](const testing::TestParamInfo<std::tuple<Shell, JobCase>>& info) {
         return std::string(std::get<1>(info.param).name) + "_" + std::get<0>(info.param).name;
     });
