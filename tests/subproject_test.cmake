@@ -70,6 +70,15 @@ expect_no(${BINARY_DIR}/CMakeCache.txt "^(GTest_DIR|GTEST_[A-Z_]*|TMUX|STRACE|GN
 if(EXISTS ${BINARY_DIR}/voci/tests)
   message(FATAL_ERROR "voci's tests were added to the parent's")
 endif()
+# The parent chose no build type, and neither does voci: no release flags.
+set(build_rules ${BINARY_DIR}/build.ninja)
+if(NOT EXISTS ${build_rules})
+  set(build_rules ${BINARY_DIR}/voci/CMakeFiles/voci.dir/flags.make)
+endif()
+if(NOT EXISTS ${build_rules})
+  message(FATAL_ERROR "no build rules to read for voci's flags")
+endif()
+expect_no(${build_rules} "NDEBUG" "voci built as a release in a parent that chose no build type")
 
 # Asked to install, voci puts its licence in a folder named after it: on
 # Linux share/doc/voci, even though the parent's GNUInstallDirs has already set
