@@ -8,7 +8,7 @@
 option(VOCI_INSTALL "Install voci with the project that builds it" ${PROJECT_IS_TOP_LEVEL})
 
 if(VOCI_INSTALL AND WIN32)
-  # The zip's own folder holds the three files side by side. Inside another
+  # The zip holds the three files side by side at its top. Inside another
   # project they go to a voci folder, never over the parent's LICENSE.txt.
   set(folder .)
   if(NOT PROJECT_IS_TOP_LEVEL)
@@ -58,6 +58,10 @@ endif()
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME voci-${PROJECT_VERSION}-win64)
+  # The three files sit at the top of the zip. Windows's "Extract all" already
+  # proposes a folder named after the zip, so a folder inside the zip would put
+  # voci.exe one level further down than the text in the zip says it is.
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "codifica.h"
+#include "lettura.h"
 
 namespace {
 

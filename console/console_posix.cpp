@@ -6,7 +6,6 @@
 
 #include "console.h"
 #include "flussi.h"
-#include "ridiretto.h"
 #include "sistema.h"
 #include "tasto_posix.h"
 #include "terminale_posix.h"

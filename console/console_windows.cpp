@@ -8,7 +8,7 @@
 #include <iostream>
 
 #include "console.h"
-#include "ridiretto.h"
+#include "flussi.h"
 
 namespace {
 

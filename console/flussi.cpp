@@ -4,16 +4,44 @@
 #include <cstring>
 #include <iostream>
 #include <streambuf>
+#include <string_view>
 
 #include "sistema.h"
+#include "utf16.h"
 
 namespace {
 
 constexpr std::size_t dimensione_buffer = std::size_t{64} * 1024;
 
-// Some editors start a text file with this mark; it is not part of the input.
-constexpr char segno_ordine_byte[] = {'\xEF', '\xBB', '\xBF'};
-constexpr std::size_t lunghezza_segno = sizeof segno_ordine_byte;
+// The byte-order marks a text file may start with; none is part of the input.
+// Some editors start UTF-8 with one; Notepad's "Unicode" and the > of Windows
+// PowerShell 5.1 write UTF-16, low byte first, and the text is read converted
+// to UTF-8.
+enum class Forma { utf8, utf16_le, utf16_be };
+struct Segno {
+    std::string_view byte;
+    Forma forma;
+};
+constexpr Segno segni[] = {
+    {"\xEF\xBB\xBF", Forma::utf8},
+    {"\xFF\xFE", Forma::utf16_le},
+    {"\xFE\xFF", Forma::utf16_be},
+};
+
+// At a keyboard, FF FE or FE FF are two letters typed (y with diaeresis and
+// thorn on a Latin-1 terminal or in code page 1252), not UTF-16.
+bool vale(const Segno& segno)
+{
+    return segno.forma == Forma::utf8 || !ingresso_da_tastiera();
+}
+
+// Whether the bytes read so far could still be the start of a mark.
+bool inizio_di_un_segno(std::string_view letti)
+{
+    return std::any_of(std::begin(segni), std::end(segni), [&](const Segno& segno) {
+        return vale(segno) && letti.size() < segno.byte.size() && segno.byte.substr(0, letti.size()) == letti;
+    });
+}
 
 class BufferUscita : public std::streambuf {
 public:
@@ -64,13 +92,20 @@ protected:
     {
         // About to wait for input: what the user should read goes out first.
         uscita_.pubsync();
+        if (utf16_)
+            return da_utf16();
         std::size_t letti = leggi_ingresso(dati_, dimensione_buffer);
         std::size_t saltati = 0;
         if (primo_riempimento_) {
             primo_riempimento_ = false;
             letti = completa_inizio(dati_, letti);
-            if (letti >= lunghezza_segno && std::equal(dati_, dati_ + lunghezza_segno, segno_ordine_byte))
-                saltati = lunghezza_segno;
+            for (const Segno& segno : segni) {
+                if (!vale(segno) || std::string_view(dati_, letti).substr(0, segno.byte.size()) != segno.byte)
+                    continue;
+                saltati = segno.byte.size();
+                if (segno.forma != Forma::utf8)
+                    return inizia_utf16(segno.forma == Forma::utf16_be, saltati, letti);
+            }
         }
         if (letti == saltati)
             return letti == 0 ? traits_type::eof() : underflow();
@@ -79,11 +114,10 @@ protected:
     }
 
 private:
-    // Reads on while what came so far could still be the start of the mark.
+    // Reads on while what came so far could still be the start of a mark.
     static std::size_t completa_inizio(char* inizio, std::size_t letti)
     {
-        while (letti > 0 && letti < lunghezza_segno &&
-               std::equal(inizio, inizio + letti, segno_ordine_byte)) {
+        while (letti > 0 && inizio_di_un_segno(std::string_view(inizio, letti))) {
             const std::size_t altri = leggi_ingresso(inizio + letti, dimensione_buffer - letti);
             if (altri == 0)
                 break;
@@ -92,9 +126,49 @@ private:
         return letti;
     }
 
+    // The bytes after the mark are the first to convert.
+    int_type inizia_utf16(bool big_endian, std::size_t saltati, std::size_t letti)
+    {
+        utf16_ = true;
+        utf16_da_.big_endian = big_endian;
+        std::memcpy(crudi_, dati_ + saltati, letti - saltati);
+        crudi_inizio_ = crudi_;
+        crudi_fine_ = crudi_ + (letti - saltati);
+        return da_utf16();
+    }
+
+    // Fills the buffer with UTF-8 converted from the UTF-16 read.
+    int_type da_utf16()
+    {
+        for (;;) {
+            if (crudi_inizio_ == crudi_fine_) {
+                const std::size_t letti = leggi_ingresso(crudi_, sizeof crudi_);
+                if (letti == 0) {
+                    const std::size_t resto = utf16_da_.chiudi(dati_);
+                    setg(dati_, dati_, dati_ + resto);
+                    return resto == 0 ? traits_type::eof() : traits_type::to_int_type(*gptr());
+                }
+                crudi_inizio_ = crudi_;
+                crudi_fine_ = crudi_ + letti;
+            }
+            const std::size_t scritti = utf16_da_.converti(crudi_inizio_, crudi_fine_, dati_, dimensione_buffer);
+            if (scritti > 0) {
+                setg(dati_, dati_, dati_ + scritti);
+                return traits_type::to_int_type(*gptr());
+            }
+        }
+    }
+
     std::streambuf& uscita_;
     bool primo_riempimento_ = true;
     char dati_[dimensione_buffer + 1];
+    // UTF-16 input: the bytes read, not yet converted, and where the
+    // conversion stands.
+    bool utf16_ = false;
+    DaUtf16 utf16_da_;
+    char crudi_[dimensione_buffer];
+    const char* crudi_inizio_ = crudi_;
+    const char* crudi_fine_ = crudi_;
 };
 
 BufferUscita uscita;
@@ -127,4 +201,14 @@ const Collegamento collegamento;
 void accoda_in_ingresso(char byte)
 {
     ingresso.accoda(byte);
+}
+
+void pulisci_ridiretto()
+{
+    std::cout << '\f';
+}
+
+void pausa_ridiretta()
+{
+    std::cout << messaggio_pausa << '\n';
 }

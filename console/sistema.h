@@ -1,9 +1,9 @@
 #pragma once
 
-// The standard streams' descriptors, read and written the way each platform
-// does it. A failure ends the program: the terminal goes back as it was found,
-// one line on standard error names the stream and the error, and the exit
-// status is 1.
+// Standard input and output, read and written the way each platform does it
+// (sistema_posix.cpp, sistema_windows.cpp). A failure ends the program: the
+// terminal goes back as it was found, one line on standard error names the
+// stream and the error, and the exit status is 1.
 
 #include <cstddef>
 
@@ -14,5 +14,26 @@ std::size_t leggi_ingresso(char* dati, std::size_t quanti);
 // Writes every byte to standard output.
 void scrivi_uscita(const char* dati, std::size_t quanti);
 
+// Whether standard input is a keyboard (a terminal, a Windows console) rather
+// than a file or a pipe; decided at start.
+bool ingresso_da_tastiera();
+
 // Ends the program for the failure in errno on the named stream.
 [[noreturn]] void termina_per_errore(const char* flusso);
+
+#ifndef _WIN32
+#include <sys/types.h>
+
+// The same on any descriptor, for the key reader, which reads the terminal a
+// byte at a time. A descriptor that whoever started the program left
+// non-blocking is waited on, and an interrupted call is made again, so nothing
+// is lost and nothing is taken for the end.
+
+// Reads up to quanti bytes, waiting as long as it takes: how many were read,
+// 0 once the input has ended, -1 on a failure (errno says which).
+ssize_t leggi_descrittore(int fd, void* dati, std::size_t quanti);
+
+// Waits until fd has input, for at most attesa_ms milliseconds (-1: as long as
+// it takes); whether it has.
+bool attendi_ingresso(int fd, int attesa_ms);
+#endif

@@ -10,13 +10,8 @@
 
 #include "tasto_posix.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "codifica.h"
-#include "descrittore_posix.h"
+#include "lettura.h"
+#include "sistema.h"
 
 namespace {
 
@@ -66,23 +61,12 @@ bool primo_byte(Sorgente& s, unsigned char& byte)
 // The next byte of the same key, if it comes within the wait.
 int seguito(Sorgente& s)
 {
-    pollfd attesa{s.fd, POLLIN, 0};
-    int pronti;
-    do
-        pronti = ::poll(&attesa, 1, s.attesa_ms);
-    while (pronti < 0 && errno == EINTR);
-    if (pronti <= 0)
+    if (!attendi_ingresso(s.fd, s.attesa_ms))
         return nessuno;
     unsigned char byte = 0;
-    ssize_t letti;
-    do
-        letti = ::read(s.fd, &byte, 1);
-    while (letti < 0 && errno == EINTR);
-    if (letti == 1)
-        return byte;
-    if (letti < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-        s.guasto = true;
-    return nessuno;
+    const ssize_t letti = leggi_descrittore(s.fd, &byte, 1);
+    s.guasto = s.guasto || letti < 0;
+    return letti == 1 ? byte : nessuno;
 }
 
 // The rest of a key that starts with this byte; what does not belong to it.

@@ -15,14 +15,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <iterator>
 
 namespace {
 
 const bool da_terminale = ::isatty(STDIN_FILENO) == 1;
 
-termios impostazioni_trovate;  // to give back
-termios impostazioni_tasto;    // key mode, as the terminal took it
+termios impostazioni_trovate{};  // to give back
+termios impostazioni_tasto{};    // key mode, as the terminal took it
 // A pause wants key mode: from entra_modo_tasto to esci_modo_tasto.
 volatile sig_atomic_t voluto = 0;
 // The terminal was switched to key mode and has not been given back since.
@@ -52,39 +51,60 @@ constexpr int segnali_fatali[] = {
 // The stops a handler can see: all but SIGSTOP.
 constexpr int segnali_di_arresto[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
+// The control characters POSIX names. The rest of c_cc is each system's own:
+// musl's holds 32 slots, of which the kernel fills 19.
+constexpr int caratteri_posix[] = {VEOF, VEOL, VERASE, VINTR, VKILL, VMIN, VQUIT, VSTART, VSTOP, VSUSP, VTIME};
+
+}  // namespace
+
 termios modo_tasto_da(const termios& base)
 {
     termios tasto = base;
-    tasto.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    // Without IEXTEN: the BSD and macOS drivers act on Ctrl+V and Ctrl+O even
+    // outside canonical mode, and those keys would not end a pause.
+    tasto.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
     tasto.c_iflag &= ~static_cast<tcflag_t>(IXON);  // Ctrl+S is a key, not a pause of the output
     tasto.c_cc[VMIN] = 1;
     tasto.c_cc[VTIME] = 0;
     return tasto;
 }
 
-bool uguali(const termios& a, const termios& b)
+bool stesse_impostazioni(const termios& a, const termios& b)
 {
     if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag || a.c_lflag != b.c_lflag)
         return false;
-    for (std::size_t i = 0; i < std::size(a.c_cc); ++i)
-        if (a.c_cc[i] != b.c_cc[i])
+    for (const int carattere : caratteri_posix)
+        if (a.c_cc[carattere] != b.c_cc[carattere])
             return false;
     return true;
 }
 
 // The kernel stops a program that changes its terminal while another process
-// group has it; no foreground group at all, or a terminal that is not the
-// controlling one (tcgetpgrp fails), puts nobody in the way.
+// group has it. Nobody is in the way when tcgetpgrp failed (a terminal that is
+// not the controlling one), when the terminal has no foreground group (Linux
+// says 0, other systems any value that matches no group), or when the group is
+// ours.
+bool primo_piano_libero(pid_t gruppo)
+{
+    if (gruppo <= 0 || gruppo == ::getpgrp())
+        return true;
+    const int errno_salvato = errno;
+    const bool nessun_gruppo = ::kill(-gruppo, 0) != 0 && errno == ESRCH;
+    errno = errno_salvato;
+    return nessun_gruppo;
+}
+
+namespace {
+
 bool in_primo_piano()
 {
-    const pid_t gruppo = ::tcgetpgrp(STDIN_FILENO);
-    return gruppo <= 0 || gruppo == ::getpgrp();
+    return primo_piano_libero(::tcgetpgrp(STDIN_FILENO));
 }
 
 bool ha_modo_tasto()
 {
-    termios attuali;
-    return ::tcgetattr(STDIN_FILENO, &attuali) == 0 && uguali(attuali, impostazioni_tasto);
+    termios attuali{};
+    return ::tcgetattr(STDIN_FILENO, &attuali) == 0 && stesse_impostazioni(attuali, impostazioni_tasto);
 }
 
 // Runs with these signals blocked.
@@ -116,10 +136,10 @@ void rimetti_trovate()
 // (the user may have changed the settings while the program was stopped).
 bool applica_modo_tasto()
 {
-    termios attuali;
+    termios attuali{};
     if (::tcgetattr(STDIN_FILENO, &attuali) != 0)
         return false;
-    if (applicato && uguali(attuali, impostazioni_tasto))
+    if (applicato && stesse_impostazioni(attuali, impostazioni_tasto))
         return true;
     impostazioni_trovate = attuali;
     const termios tasto = modo_tasto_da(attuali);

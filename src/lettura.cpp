@@ -64,10 +64,10 @@ Esito leggi_numero(std::istream& in, int& numero)
     return Esito::scartato;
 }
 
-void leggi_parola(std::istream& in, char (&riga)[30], const Codifica& codifica)
+void leggi_parola(std::istream& in, char* riga, std::size_t dimensione, const Codifica& codifica)
 {
     const std::istream::sentry pronto(in);  // skips the leading white space
-    if (!pronto)
+    if (!pronto || dimensione == 0)
         return;
 
     const auto& tipi = std::use_facet<std::ctype<char>>(in.getloc());
@@ -76,7 +76,7 @@ void leggi_parola(std::istream& in, char (&riga)[30], const Codifica& codifica)
     };
 
     std::streambuf& sorgente = *in.rdbuf();
-    const std::size_t capienza = sizeof riga - 1;
+    const std::size_t capienza = dimensione - 1;
     std::size_t n = 0;
     bool a_meta = false;
     int c = sorgente.sgetc();

@@ -10,8 +10,19 @@
 #   ci_run_test.sh SOURCE_DIR
 set -eu
 source=$1
+
+# As root, the script runs as nobody, in a scratch folder nobody can reach: a
+# private TMPDIR (mode 0700) is not one, and then the folder is made by nobody
+# in the system's shared temporary folder.
+as_user=
+[ "$(id -u)" -ne 0 ] || as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/voci-ci-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
+chmod a+rwx "$scratch"
+if [ -n "$as_user" ] && ! $as_user test -w "$scratch" -a -x "$scratch"; then
+    rmdir "$scratch"
+    scratch=$($as_user mktemp -d /tmp/voci-ci-XXXXXX)
+fi
 fail() {
     echo "FAIL: $*" >&2
     exit 1
@@ -37,9 +48,6 @@ printf '#!/bin/sh\necho "sudo $*" >>"%s"\nexec "$@"\n' "$scratch/log/calls" >"$s
 chmod +x "$scratch/bin/apt-get" "$scratch/bin/cmake" "$scratch/bin/npm" "$scratch/sudo"
 chmod -R a+rwX "$scratch"
 
-# As root, the script runs as nobody.
-as_user=
-[ "$(id -u)" -ne 0 ] || as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
 run_ci() {
     : >"$scratch/log/calls"
     status=0

@@ -1,11 +1,18 @@
 // Randomized dialogues: seeded inputs of every kind, each fed to the program
 // from a pipe. Every run must end in time with status 0, nothing on standard
-// error (where sanitizer reports go), and output that keeps the dialogue's
-// invariants. Replay a failure with VOCI_FUZZ_SEED=<seed printed>.
+// error (where sanitizer reports go), and exactly the output that a model of
+// the reading rules gives for that input. Replay a failure with
+// VOCI_FUZZ_SEED=<seed printed>.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <climits>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -146,133 +153,100 @@ private:
     std::mt19937_64 random_;
 };
 
-bool continuation(unsigned char c)
-{
-    return (c & 0xC0) == 0x80;
-}
+// What the program must write for an input, worked out from its reading
+// rules alone, pass by pass: the count (clamped to the table's 5 rows, a
+// dropped line when it is not a number), the rows filled (a row keeps its word
+// from an earlier pass; a word beyond 29 bytes is cut at a whole UTF-8
+// letter), the rows listed, and the answer that ends the dialogue.
+class Model {
+public:
+    explicit Model(std::string_view input) : input_(input) {}
 
-bool white(char c)
-{
-    return std::string_view(" \t\n\v\f\r").find(c) != std::string_view::npos;
-}
+    std::string output()
+    {
+        std::string text;
+        for (;;) {
+            text += "\f" + title;
+            const auto count = read_count();
+            if (!count)
+                break;  // the input has ended
+            if (*count == dropped)
+                continue;
+            const int rows = static_cast<int>(std::clamp<long long>(*count, 0, 5));
+            for (int i = 0; i < rows; ++i)
+                read_word(table_[static_cast<std::size_t>(i)]);
+            text += entry(rows) + listing({table_.begin(), table_.begin() + rows});
+            skip_white();
+            if (at_end() || std::tolower(static_cast<unsigned char>(input_[at_++])) != 's')
+                break;
+        }
+        return text + "\f" + closing;
+    }
 
-// Where a stored word can start: at the start of an input token, or right
-// after the digits that a count read took from its front.
-std::vector<std::string_view> word_starts(std::string_view input)
-{
-    std::vector<std::string_view> starts;
-    std::size_t i = 0;
-    while (i < input.size()) {
-        if (white(input[i])) {
+private:
+    static constexpr long long dropped = std::numeric_limits<long long>::min();
+
+    static bool white(char c) { return std::string_view(" \t\n\v\f\r").find(c) != std::string_view::npos; }
+    static bool digit(char c) { return c >= '0' && c <= '9'; }
+    static bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+    bool at_end() const { return at_ >= input_.size(); }
+    void skip_white()
+    {
+        while (!at_end() && white(input_[at_]))
+            ++at_;
+    }
+
+    // The count, clamped to the range of int; dropped, with the rest of its
+    // line (up to a line feed or a CR), when it is not a number; nothing at
+    // the end of the input.
+    std::optional<long long> read_count()
+    {
+        skip_white();
+        if (at_end())
+            return std::nullopt;
+        std::size_t i = at_;
+        const bool negative = input_[i] == '-';
+        if (input_[i] == '-' || input_[i] == '+')
             ++i;
-            continue;
+        if (i == input_.size())
+            return std::nullopt;  // a sign, then the end
+        if (!digit(input_[i])) {
+            while (!at_end() && input_[at_] != '\n' && input_[at_] != '\r')
+                ++at_;
+            if (!at_end())
+                ++at_;
+            return dropped;
         }
-        std::size_t end = i;
-        while (end < input.size() && !white(input[end]))
-            ++end;
-        for (std::size_t j = i; j < end; ++j)
-            if (j == i || (input[j - 1] >= '0' && input[j - 1] <= '9'))
-                starts.push_back(input.substr(j, end - j));
-        i = end;
+        long long value = 0;
+        for (; i < input_.size() && digit(input_[i]); ++i)
+            value = std::min<long long>(value * 10 + (input_[i] - '0'), 1LL << 40);
+        at_ = i;
+        return std::clamp<long long>(negative ? -value : value, INT_MIN, INT_MAX);
     }
-    return starts;
-}
 
-// A listed row is a word as stored: whole, up to a NUL inside it, or cut to
-// at most 29 bytes, earlier only to keep a UTF-8 letter whole.
-bool listed_row_fits(std::string_view row, const std::vector<std::string_view>& words)
-{
-    if (row.empty())
-        return true;  // never filled, or a word that starts with NUL
-    if (row.size() > 29)
-        return false;
-    for (const std::string_view word : words) {
-        if (!word.starts_with(row))
-            continue;
-        const std::size_t n = row.size();
-        if (word.size() == n || word[n] == '\0')
-            return true;
-        if (word.size() <= 29 || n < 26)
-            continue;
-        bool skipped_continuations = true;
-        for (std::size_t k = n + 1; k <= 29; ++k)
-            skipped_continuations =
-                skipped_continuations && continuation(static_cast<unsigned char>(word[k]));
-        if (skipped_continuations && (!continuation(static_cast<unsigned char>(word[n])) || n == 26))
-            return true;
+    // One word into the row, which keeps what it held when no word is left.
+    void read_word(std::string& row)
+    {
+        skip_white();
+        if (at_end())
+            return;
+        const std::size_t from = at_;
+        while (!at_end() && !white(input_[at_]))
+            ++at_;
+        const std::string_view word = input_.substr(from, at_ - from);
+        std::size_t n = std::min<std::size_t>(word.size(), 29);
+        if (word.size() > 29)
+            for (int back = 0; back < 3 && n > 0 && continuation(word[n]); ++back)
+                --n;
+        row.assign(word.substr(0, n));
+        row = row.substr(0, row.find('\0'));  // a NUL ends what is listed
     }
-    return false;
-}
 
-// Reads the count of numbered lines "<prefix><i><middle><text>" from the
-// front of text; -1 when they are not numbered 1, 2, ... in order.
-int numbered_lines(std::string_view& text, std::string_view prefix, std::string_view middle,
-                   std::vector<std::string_view>* items)
-{
-    int lines = 0;
-    while (text.starts_with(prefix)) {
-        const std::string number = std::to_string(lines + 1);
-        text.remove_prefix(prefix.size());
-        if (!text.starts_with(number))
-            return -1;
-        text.remove_prefix(number.size());
-        if (!text.starts_with(middle))
-            return -1;
-        text.remove_prefix(middle.size());
-        ++lines;
-        if (items) {
-            const std::size_t end = std::min(text.find(prefix), text.find(question));
-            items->push_back(text.substr(0, end));
-            text.remove_prefix(std::min(end, text.size()));
-        }
-    }
-    return lines;
-}
-
-// Empty when the output keeps the invariants; otherwise what broke them.
-std::string broken_invariant(std::string_view input, std::string_view output)
-{
-    std::vector<std::string_view> screens;
-    for (std::size_t at = 0, next; at <= output.size(); at = next + 1) {
-        next = std::min(output.find('\f', at), output.size());
-        screens.push_back(output.substr(at, next - at));
-    }
-    if (!screens.front().empty())
-        return "output does not start with a cleared screen";
-    if (screens.back() != closing)
-        return "the last screen is not the closing screen";
-    const auto words = word_starts(input);
-
-    enum class Expect { title, title_entry_or_closing, listing, title_or_closing } expect = Expect::title;
-    int entries = 0;
-    for (std::size_t s = 1; s + 1 < screens.size(); ++s) {
-        std::string_view screen = screens[s];
-        const std::string where = "screen " + std::to_string(s) + ": ";
-        if (screen == title && expect != Expect::listing) {
-            expect = Expect::title_entry_or_closing;
-        } else if (screen.starts_with(entry_header) && expect == Expect::title_entry_or_closing) {
-            screen.remove_prefix(entry_header.size());
-            entries = numbered_lines(screen, "\n\t Inserisci il ", " dato : ", nullptr);
-            if (entries < 0 || entries > 5 || screen != "\n\n" + pause_line)
-                return where + "malformed entry screen";
-            expect = Expect::listing;
-        } else if (screen.starts_with(listing_header) && expect == Expect::listing) {
-            screen.remove_prefix(listing_header.size());
-            std::vector<std::string_view> rows;
-            if (numbered_lines(screen, "\n\t dato ", " : ", &rows) != entries || screen != question)
-                return where + "listing does not match the entry screen";
-            for (const auto row : rows)
-                if (!listed_row_fits(row, words))
-                    return where + "row not stored as typed: " + support::escaped(row);
-            expect = Expect::title_or_closing;
-        } else {
-            return where + "unexpected screen " + support::escaped(screen.substr(0, 80));
-        }
-    }
-    if (expect == Expect::listing)
-        return "closing screen between the entries and their listing";
-    return "";
-}
+    std::string_view input_;
+    std::size_t at_ = 0;
+    std::array<std::string, 5> table_;  // every row empty at the start
+};
 
 std::uint64_t base_seed()
 {
@@ -283,7 +257,7 @@ std::uint64_t base_seed()
 
 class RandomDialogues : public testing::TestWithParam<int> {};
 
-TEST_P(RandomDialogues, EndInTimeWithStatusZeroAndKeepTheInvariants)
+TEST_P(RandomDialogues, EndInTimeWithStatusZeroAndTheOutputTheRulesGive)
 {
     static const std::uint64_t seed = base_seed();
     const std::uint64_t shard_seed = seed + static_cast<std::uint64_t>(GetParam()) * cases_per_shard;
@@ -298,36 +272,54 @@ TEST_P(RandomDialogues, EndInTimeWithStatusZeroAndKeepTheInvariants)
                                    ", input: " + support::escaped(std::string_view(input).substr(0, 600));
         ASSERT_TRUE(outcome.exited_with(0)) << outcome.describe() << "\n" << replay;
         ASSERT_EQ(outcome.err, "") << replay;
-        const std::string broken = broken_invariant(input, outcome.out);
-        ASSERT_EQ(broken, "") << replay << "\noutput: " << support::escaped(outcome.out.substr(0, 2000));
+        const std::string expected = Model(input).output();
+        ASSERT_TRUE(outcome.out == expected) << replay << "\n"
+                                             << support::first_difference(expected, outcome.out);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, RandomDialogues, testing::Range(0, shards));
 
-// The checker itself must reject what breaks the dialogue.
-TEST(InvariantChecker, RejectsBrokenOutputs)
+// The model itself, on dialogues worked out by hand.
+TEST(Model, FollowsTheReadingRulesPassByPass)
 {
-    const std::string entry = support::screens::entry(1);
-    const std::string good =
-        "\f" + title + entry + "\f" + listing_header + "\n\t dato 1 : ciao" + question + "\f" + closing;
-    EXPECT_EQ(broken_invariant("1 ciao n", good), "");
-
-    const std::string cut_word = std::string(28, 'a') + "\xc3\xa8z";
-    const auto listing_of = [&](const std::string& row) {
-        return "\f" + title + entry + "\f" + listing_header + "\n\t dato 1 : " + row + question + "\f" +
-               closing;
+    const std::string end = "\f" + closing;
+    const auto counted = [](int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += "\f" + title;
+        return text;
     };
-    EXPECT_EQ(broken_invariant("1 " + cut_word + " n", listing_of(std::string(28, 'a'))), "");
-    EXPECT_NE(broken_invariant("1 " + cut_word + " n", listing_of(std::string(28, 'a') + "\xc3")), "");
-    EXPECT_NE(broken_invariant("1 ciao n", listing_of("cia0")), "");
-    EXPECT_NE(broken_invariant("1 ciao n", listing_of(std::string(30, 'a'))), "");
-    EXPECT_EQ(broken_invariant("1abc n", listing_of("abc")), "");
-    EXPECT_NE(broken_invariant("1 xabc n", listing_of("abc")), "");
-    EXPECT_NE(broken_invariant("1 ciao n", "\f" + title + entry + "\f" + closing), "");
-    EXPECT_NE(broken_invariant("1 ciao n", good.substr(0, good.size() - 1)), "");
-    EXPECT_NE(broken_invariant("1 ciao n", "\f" + title + "\f" + listing_header + question + "\f" + closing),
-              "");
+    const std::string a29(29, 'a');
+    struct Case {
+        std::string input;
+        std::string output;
+    };
+    const std::vector<Case> cases = {
+        {"1 ciao n", pass({"ciao"}) + end},
+        {"", counted(1) + end},
+        // Rows keep their words from earlier passes, and a later pass lists only
+        // its own; a word that never comes leaves its row as it was.
+        {"3 a b c s 1 d s 3", pass({"a", "b", "c"}) + pass({"d"}) + pass({"d", "b", "c"}) + end},
+        // The count is clamped to the table; the words beyond it meet the answer.
+        {"7 a b c d e f g", pass({"a", "b", "c", "d", "e"}) + end},
+        {"99999999999 a b c d e s -2147483649 n", pass({"a", "b", "c", "d", "e"}) + pass({}) + end},
+        // Cut at 29 bytes, earlier only to keep a letter whole; a NUL ends the row.
+        {"2 " + a29 + "bb " + std::string(28, 'a') + "\xc3\xa8 n", pass({a29, std::string(28, 'a')}) + end},
+        {std::string("1 ab\0cd S 0 N", 14), pass({"ab"}) + pass({}) + end},
+        // Not a number: the rest of its line goes, up to a line feed or a CR.
+        {"tre 4\r2 x y n", counted(1) + pass({"x", "y"}) + end},
+        {"x3 s\n-\n1 z sono\n1 w n", counted(2) + pass({"z"}) + counted(1) + pass({"w"}) + end},
+        // The digits of a count, then the first word; a word that runs out.
+        {"2abc", pass({"abc", ""}) + end},
+        {"1 uno s 2 due", pass({"uno"}) + pass({"due", ""}) + end},
+        {"-", counted(1) + end},
+    };
+    for (const auto& [input, output] : cases) {
+        const std::string modelled = Model(input).output();
+        EXPECT_TRUE(modelled == output) << support::escaped(input) << "\n"
+                                        << support::first_difference(output, modelled);
+    }
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ support::InputSource endless_passes()
 
 struct FailureCase {
     const char* name;
-    std::string shell;  // runs the program as $VOCI
+    std::string shell;  // runs the program as "$VOCI"
     std::string message;
     std::string output;  // what reaches standard output before the failure, when it can be captured
 
@@ -43,8 +43,8 @@ TEST_P(StreamFailure, IsReportedWithStatusOneAndEndsTheReading)
 {
     const support::ScratchFolder scratch("voci-failure");
     support::Run how;
-    how.argv = {"sh", "-c",
-                "VOCI=" + std::string(VOCI_PATH) + "; cd " + scratch.path() + "; " + GetParam().shell};
+    // The paths reach the shell as arguments, never as part of its command.
+    how.argv = {"sh", "-c", "VOCI=$0; cd \"$1\" || exit 99; " + GetParam().shell, VOCI_PATH, scratch.path()};
     how.input = endless_passes();
     how.limit = limit;
     const support::Outcome outcome = support::run(how);
@@ -57,15 +57,17 @@ TEST_P(StreamFailure, IsReportedWithStatusOneAndEndsTheReading)
 INSTANTIATE_TEST_SUITE_P(
     Streams, StreamFailure,
     testing::Values(
-        FailureCase{"output_to_a_full_disk", "exec $VOCI > /dev/full",
+        FailureCase{"output_to_a_full_disk", "exec \"$VOCI\" > /dev/full",
                     "voci: standard output: No space left on device\n", ""},
-        FailureCase{"output_closed", "exec $VOCI >&-", "voci: standard output: Bad file descriptor\n", ""},
-        FailureCase{"output_reader_gone_with_sigpipe_ignored",
-                    "trap '' PIPE; { $VOCI; echo $? > status; } | head -c 10 > /dev/null; exit $(cat status)",
-                    "voci: standard output: Broken pipe\n", ""},
-        FailureCase{"input_closed", "exec $VOCI <&-", "voci: standard input: Bad file descriptor\n",
+        FailureCase{"output_closed", "exec \"$VOCI\" >&-", "voci: standard output: Bad file descriptor\n",
+                    ""},
+        FailureCase{
+            "output_reader_gone_with_sigpipe_ignored",
+            "trap '' PIPE; { \"$VOCI\"; echo $? > status; } | head -c 10 > /dev/null; exit $(cat status)",
+            "voci: standard output: Broken pipe\n", ""},
+        FailureCase{"input_closed", "exec \"$VOCI\" <&-", "voci: standard input: Bad file descriptor\n",
                     "\f" + screens::title},
-        FailureCase{"input_a_folder", "exec $VOCI < /", "voci: standard input: Is a directory\n",
+        FailureCase{"input_a_folder", "exec \"$VOCI\" < /", "voci: standard input: Is a directory\n",
                     "\f" + screens::title}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
@@ -94,7 +96,7 @@ TEST(NonBlockingDescriptor, OutputThatDoesNotFitYetIsWaitedForAndNothingIsLost)
             input << "2 ciao mondo s\n";
         input << "2 ciao mondo n\n";
     }
-    support::Dialogue voci({"sh", "-c", "exec " + std::string(VOCI_PATH) + " < " + scratch / "input"}, true);
+    support::Dialogue voci({"sh", "-c", "exec \"$0\" < \"$1\"", VOCI_PATH, scratch / "input"}, true);
     // Nothing is read until the pipe has filled and the program has had to wait.
     ASSERT_TRUE(support::wait_until_polling(voci.pid(), limit));
     const support::Outcome outcome = voci.finish(limit);

@@ -4,8 +4,8 @@
 # the Linux program from the package runs a transcript byte for byte, with its
 # manual page, licence and changelog beside it, and lintian finds no error and
 # no warning in it; the zip holds the Windows program, the text on how to run
-# it and the licence, and nothing else. A package older than the program it
-# should hold is a package from an earlier build, and fails.
+# it and the licence at its top, and nothing else. A package older than the
+# program it should hold is a package from an earlier build, and fails.
 #
 #   package_test.sh CMAKE PACKAGES_DIR BUILD_DIR WINDOWS_BUILD_DIR TRANSCRIPT VERSION
 set -eu
@@ -55,9 +55,13 @@ cat "$scratch/lintian"
 # The Windows zip.
 mkdir "$scratch/unzipped"
 (cd "$scratch/unzipped" && "$cmake" -E tar xf "$zip")
-files=$(cd "$scratch/unzipped" && find . -type f | sort | tr '\n' ' ')
-top=./voci-$version-win64
-[ "$files" = "$top/LEGGIMI.txt $top/LICENSE.txt $top/voci.exe " ] || fail "zip files: $files"
+files=$(cd "$scratch/unzipped" && find . | sort | tr '\n' ' ')
+# No folder inside the zip: the folder is the one Windows's "Extract all" makes,
+# named after the zip, and the class's text names it.
+top=.
+[ "$files" = ". ./LEGGIMI.txt ./LICENSE.txt ./voci.exe " ] || fail "zip files: $files"
+grep -qF "cartella voci-$version-win64" "$scratch/unzipped/LEGGIMI.txt" ||
+    fail "LEGGIMI.txt does not name the folder voci-$version-win64 that extracting the zip makes"
 tr -d '\r' <"$scratch/unzipped/$top/LICENSE.txt" | cmp - "$source/LICENSE" || fail "LICENSE.txt differs from LICENSE"
 [ "$(grep -c "$(printf '\r$')" "$scratch/unzipped/$top/LICENSE.txt")" = "$(wc -l <"$source/LICENSE")" ] ||
     fail "LICENSE.txt lines do not all end with CR LF"

@@ -55,6 +55,22 @@ TEST(PipeDialogue, EveryPromptArrivesBeforeTheProgramWaitsForItsAnswer)
     EXPECT_TRUE(outcome.exited_with(0)) << outcome.describe();
 }
 
+// Only the very start of the input may hold a byte-order mark: one at the
+// start of a later read is part of the word typed.
+TEST(PipeDialogue, AByteOrderMarkAfterTheStartIsPartOfTheWord)
+{
+    support::Dialogue voci(support::program());
+    ASSERT_TRUE(shows(voci, count_prompt));
+    voci.send("1\n");
+    ASSERT_TRUE(shows(voci, "\n\t Inserisci il 1 dato : "));
+    voci.send("\xef\xbb\xbfuno\n");
+    ASSERT_TRUE(shows(voci, "\n\t dato 1 : \xef\xbb\xbfuno" + question));
+    voci.send("n\n");
+    ASSERT_TRUE(shows(voci, closing_pause));
+    const support::Outcome outcome = voci.finish(limit);
+    EXPECT_TRUE(outcome.exited_with(0)) << outcome.describe();
+}
+
 TEST(PipeDialogue, InputClosedAtAPromptLeadsToTheClosingScreen)
 {
     for (const std::string answer_before_close : {"", "2\nuno\n", "1\nuno\n"}) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -126,24 +127,16 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return 1000000 * screens::pass({"a"}).size() + ("\f" + screens::closing).size(); }}),
     [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
 
-// Calls per name from a summary written by strace -c.
-std::map<std::string, long> system_calls(const std::string& summary)
-{
-    std::map<std::string, long> calls;
-    std::istringstream lines(summary);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::vector<std::string> words;
-        for (std::string word; fields >> word;)
-            words.push_back(word);
-        // % time, seconds, usecs/call, calls, [errors,] syscall
-        if (words.size() >= 5 && std::isdigit(static_cast<unsigned char>(words[0][0])))
-            calls[words.back()] = std::stol(words[3]);
-    }
-    return calls;
-}
+// The program's reads, writes and terminal queries, as strace logs them.
+struct Calls {
+    std::map<int, int> ioctls;  // per descriptor
+    int reads = 0;              // of standard input
+    int writes = 0;             // to standard output
+    std::size_t written = 0;
+    std::size_t largest_write = 0;
+};
 
-std::map<std::string, long> calls_for_passes(std::size_t passes, const support::ScratchFolder& scratch)
+Calls calls_for_passes(std::size_t passes, const support::ScratchFolder& scratch)
 {
     const std::string pass = "2\nciao\nmondo\ns\n";
     {
@@ -153,7 +146,7 @@ std::map<std::string, long> calls_for_passes(std::size_t passes, const support::
         input << "2\nciao\nmondo\nn\n";
     }
     support::Run how;
-    how.argv = {"strace", "-f", "-c", "-o", scratch / "summary", "-e", "trace=write,ioctl", VOCI_PATH};
+    how.argv = {"strace", "-f", "-o", scratch / "trace", "-e", "trace=read,write,ioctl", VOCI_PATH};
     how.stdin_path = scratch / "input";
     how.keep_output = 0;
     how.limit = 120s;
@@ -161,17 +154,51 @@ std::map<std::string, long> calls_for_passes(std::size_t passes, const support::
     EXPECT_TRUE(outcome.exited_with(0)) << outcome.describe();
     EXPECT_EQ(outcome.out_bytes,
               passes * screens::pass({"ciao", "mondo"}).size() + 1 + screens::closing.size());
-    return system_calls(support::read_file(scratch / "summary"));
+
+    // "PID name(fd, ...) = result"; the loader's reads of libraries are on
+    // other descriptors.
+    Calls calls;
+    std::istringstream lines(support::read_file(scratch / "trace"));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string pid, call;
+        if (!(fields >> pid) || !std::getline(fields >> std::ws, call, '('))
+            continue;
+        int fd = -1;
+        fields >> fd;
+        const auto result_at = line.rfind(") = ");
+        const long result = result_at == std::string::npos ? -1 : std::stol(line.substr(result_at + 4));
+        if (call == "ioctl")
+            ++calls.ioctls[fd];
+        else if (call == "read" && fd == 0)
+            ++calls.reads;
+        else if (call == "write" && fd == 1 && result > 0) {
+            ++calls.writes;
+            calls.written += static_cast<std::size_t>(result);
+            calls.largest_write = std::max(calls.largest_write, static_cast<std::size_t>(result));
+        }
+    }
+    return calls;
 }
 
+// Output goes out when the 64 KiB buffer is full, before the program waits for
+// input (once per read of standard input), and at the end: never per prompt.
+// Whether each stream is a terminal is asked once, at the start, however long
+// the dialogue.
 TEST(OutputPath, WritesInLargePiecesAndAsksAboutTheTerminalOnce)
 {
     const support::ScratchFolder scratch("voci-scale");
-    auto few = calls_for_passes(10, scratch);
-    auto many = calls_for_passes(10000, scratch);
-    EXPECT_LT(many["write"], 1000) << "write calls for 10,000 passes";
-    EXPECT_GT(many["write"], 0) << "strace counted no write at all";
-    EXPECT_EQ(many["ioctl"], few["ioctl"]) << "terminal queries grow with the passes";
+    for (const std::size_t passes : {10, 10000}) {
+        SCOPED_TRACE(std::to_string(passes) + " passes");
+        const Calls calls = calls_for_passes(passes, scratch);
+        EXPECT_EQ(calls.ioctls, (std::map<int, int>{{0, 1}, {1, 1}})) << "terminal queries per descriptor";
+        ASSERT_GT(calls.writes, 0) << "strace logged no write";
+        EXPECT_EQ(calls.written,
+                  passes * screens::pass({"ciao", "mondo"}).size() + 1 + screens::closing.size());
+        EXPECT_LE(calls.largest_write, 64u * 1024);
+        EXPECT_LE(calls.writes, static_cast<int>(calls.written / (64 * 1024)) + calls.reads + 1)
+            << calls.writes << " writes of " << calls.written << " bytes, with " << calls.reads << " reads";
+    }
 }
 
 }  // namespace

@@ -116,6 +116,27 @@ TEST(KeyReader, ALateByteIsTheNextKeyNotPartOfThisOne)
     }
 }
 
+// A terminal at the end of a slow line may send a key's bytes a moment apart:
+// the rest that comes within the wait still belongs to the key.
+TEST(KeyReader, TheRestOfAKeyThatComesWithinTheWaitIsPartOfIt)
+{
+    for (const std::string first : {"\x1b", "\x1b[1;5", "\xe2\x82"}) {
+        SCOPED_TRACE(support::escaped(first));
+        Pipe pipe;
+        pipe.send(first);
+        std::thread typist([&] {
+            // Sent once the reader waits for more: well within a long wait.
+            EXPECT_TRUE(support::wait_until_polling(::getpid(), std::chrono::seconds(15)));
+            pipe.send(first == "\x1b" ? "[As" : first == "\x1b[1;5" ? "As" : "\xacs");
+        });
+        const Tasto tasto = leggi_tasto(pipe.read, 15000);
+        typist.join();
+        EXPECT_EQ(tasto.esito, EsitoTasto::letto);
+        EXPECT_EQ(tasto.avanzo, -1);
+        EXPECT_EQ(pipe.unread(), "s");
+    }
+}
+
 TEST(KeyReader, EndOfInputAndFailureAreToldApart)
 {
     Pipe ended;

@@ -3,9 +3,14 @@
 // screen with a bound; no step sleeps and hopes.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -29,13 +34,7 @@ const std::string question = rows_of(screens::question).back();
 const Rows title_rows = rows_of(screens::title);
 const Rows closing_rows = rows_of(screens::closing);
 
-std::string screen_of(const Rows& rows)
-{
-    Rows expanded;
-    for (const auto& row : rows)
-        expanded.push_back(support::expand_tabs(row));
-    return support::shown(expanded);
-}
+using support::screen_of;
 
 // The program installs its signal handlers when it first enters key mode.
 // Before that, a sanitizer's own handler would take a SIGSEGV sent from
@@ -46,12 +45,19 @@ constexpr std::string_view sanitizer_options = "ASAN_OPTIONS=handle_segv=0 ";
 constexpr std::string_view sanitizer_options;
 #endif
 
+// A clean environment in which $VOCI is the program: its path, whatever it
+// holds, reaches the shell as one word.
+std::string clean_environment()
+{
+    return "env -i PATH=/usr/bin:/bin HOME=/tmp TERM=tmux-256color VOCI=" + support::shell_word(VOCI_PATH) +
+           " " + std::string(sanitizer_options);
+}
+
 // An interactive shell with job control in a clean environment, with "$ " as
 // its prompt.
 std::string interactive(const std::string& shell)
 {
-    return "env -i PATH=/usr/bin:/bin HOME=/tmp TERM=tmux-256color ENV= PS1='$ ' " +
-           std::string(sanitizer_options) + shell;
+    return clean_environment() + "ENV= PS1='$ ' " + shell;
 }
 
 // The shell's prompt at the end of the last row (a program that dies of a
@@ -118,8 +124,8 @@ protected:
     // shell's $? is still the program's status.
     pid_t start_voci()
     {
-        enter("ulimit -c 0; sh -c 'echo $$ > pid; exec " + std::string(VOCI_PATH) +
-              "'; s=$?; t=$(stty -g); stty -icanon min 0 time 3; cat -v > rest; stty $t; (exit $s)");
+        enter("ulimit -c 0; sh -c 'echo $$ > pid; exec \"$VOCI\"'; s=$?; t=$(stty -g); stty -icanon min 0 "
+              "time 3; cat -v > rest; stty $t; (exit $s)");
         const pid_t voci = support::wait_for_pid_file(path("pid"), limit);
         return voci > 0 && shows(title_rows) ? voci : -1;
     }
@@ -323,14 +329,16 @@ TEST_P(PauseKey, IsConsumedWholeAtEveryPauseAndNotEchoed)
     expect_no_key_echoed();
 }
 
+// Every kind of key is read whole from a pipe (OneKey in tasto_test.cpp);
+// here a few prove the wiring through a real terminal: a plain letter; Enter,
+// which the terminal turns into a line feed; Ctrl+S, which the terminal would
+// keep as flow control; a sequence with a modifier and Alt with a UTF-8
+// letter, which arrive in one piece; Escape alone and a Latin-1 letter, which
+// end only when the wait for more runs out.
 INSTANTIATE_TEST_SUITE_P(Keys, PauseKey,
                          testing::Values(Key{"letter", "x"}, Key{"enter", "\r"}, Key{"ctrl_s", "\x13"},
-                                         Key{"up", "\x1b[A"}, Key{"ctrl_up", "\x1b[1;5A"},
-                                         Key{"f5", "\x1b[15~"}, Key{"linux_console_f1", "\x1b[[A"},
-                                         Key{"ss3_f1_with_modifier", "\x1bO2P"}, Key{"escape", "\x1b"},
-                                         Key{"alt_e_grave", "\x1b\xc3\xa8"}, Key{"alt_up_rxvt", "\x1b\x1b[A"},
-                                         Key{"e_grave", "\xc3\xa8"}, Key{"euro_sign", "\xe2\x82\xac"},
-                                         Key{"latin1_e_grave", "\xe8"}),
+                                         Key{"ctrl_up", "\x1b[1;5A"}, Key{"alt_e_grave", "\x1b\xc3\xa8"},
+                                         Key{"escape", "\x1b"}, Key{"latin1_e_grave", "\xe8"}),
                          [](const testing::TestParamInfo<Key>& info) {
                              return std::string(info.param.name);
                          });
@@ -378,7 +386,10 @@ struct Ending {
     friend void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
 };
 
-enum class Where { at_a_prompt, at_a_pause };
+// Where the signal comes: at a pause, in key mode; or at the count prompt of
+// the next pass, a line read after the terminal was given back, where the
+// handlers that a pause installed are still in place.
+enum class Where { at_a_pause, at_the_prompt_after_a_pause };
 
 class EndedBySignal : public Terminal, public testing::WithParamInterface<std::tuple<Ending, Where>> {};
 
@@ -387,8 +398,15 @@ TEST_P(EndedBySignal, RestoresTheTerminalAndDiesOfThatSignal)
     const auto& [ending, where] = GetParam();
     ASSERT_TRUE(shell("stty -g > stty"));
     const std::string before = stty();
-    const pid_t voci = where == Where::at_a_pause ? start_and_pause("0") : start_voci();
+    const pid_t voci = start_and_pause("1 uno");
     ASSERT_GT(voci, 0);
+    if (where == Where::at_the_prompt_after_a_pause) {
+        ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
+        pane.type("x");
+        ASSERT_TRUE(shows(rows_of(screens::listing({"uno"}))));
+        enter("s");
+        ASSERT_TRUE(shows(title_rows));
+    }
     ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
 
     if (*ending.key)
@@ -407,20 +425,65 @@ TEST_P(EndedBySignal, RestoresTheTerminalAndDiesOfThatSignal)
 #define VOCI_PROGRAM_SIGRTMIN SIGRTMIN
 #endif
 
+const Ending ctrl_c{"ctrl_c", "C-c", SIGINT};
+const Ending sigterm{"sigterm", "", SIGTERM};
+
+std::string ending_name(const testing::TestParamInfo<std::tuple<Ending, Where>>& info)
+{
+    return std::string(std::get<0>(info.param).name) +
+           (std::get<1>(info.param) == Where::at_a_pause ? "_at_a_pause" : "_at_the_prompt_after_a_pause");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Signals, EndedBySignal,
-    testing::Combine(testing::Values(Ending{"ctrl_c", "C-c", SIGINT},
-                                     Ending{"ctrl_backslash", "C-\\", SIGQUIT},
-                                     Ending{"sigterm", "", SIGTERM}, Ending{"sighup", "", SIGHUP},
-                                     Ending{"sigusr1", "", SIGUSR1}, Ending{"sigalrm", "", SIGALRM},
-                                     Ending{"sigpipe", "", SIGPIPE}, Ending{"sigsegv", "", SIGSEGV},
-                                     Ending{"sigabrt", "", SIGABRT}, Ending{"sigxcpu", "", SIGXCPU},
-                                     Ending{"sigrtmin", "", VOCI_PROGRAM_SIGRTMIN}),
-                     testing::Values(Where::at_a_prompt, Where::at_a_pause)),
-    [](const testing::TestParamInfo<std::tuple<Ending, Where>>& info) {
-        return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) == Where::at_a_pause ? "_at_a_pause" : "_at_a_prompt");
-    });
+    testing::Combine(testing::Values(ctrl_c, Ending{"ctrl_backslash", "C-\\", SIGQUIT}, sigterm,
+                                     Ending{"sighup", "", SIGHUP}, Ending{"sigusr1", "", SIGUSR1},
+                                     Ending{"sigalrm", "", SIGALRM}, Ending{"sigpipe", "", SIGPIPE},
+                                     Ending{"sigsegv", "", SIGSEGV}, Ending{"sigabrt", "", SIGABRT},
+                                     Ending{"sigxcpu", "", SIGXCPU}, Ending{"sigrtmin", "", VOCI_PROGRAM_SIGRTMIN}),
+                     testing::Values(Where::at_a_pause)),
+    ending_name);
+
+INSTANTIATE_TEST_SUITE_P(AfterAPause, EndedBySignal,
+                         testing::Combine(testing::Values(ctrl_c, sigterm),
+                                          testing::Values(Where::at_the_prompt_after_a_pause)),
+                         ending_name);
+
+// A signal that whoever started the program set to be ignored stays ignored:
+// at a pause it neither ends nor stops the program, which waits on for its key.
+class IgnoredAtStart : public Terminal, public testing::WithParamInterface<Ending> {};
+
+TEST_P(IgnoredAtStart, LeavesThePauseWaiting)
+{
+    const Ending& ending = GetParam();
+    ASSERT_TRUE(shell("stty -g > stty"));
+    const std::string before = stty();
+    enter("sh -c 'trap \"\" " + std::to_string(ending.signal) + "; echo $$ > pid; exec \"$VOCI\"'");
+    const pid_t voci = support::wait_for_pid_file(path("pid"), limit);
+    ASSERT_GT(voci, 0);
+    ASSERT_TRUE(shows(title_rows));
+    enter("1 uno");
+    ASSERT_TRUE(shows_line(pause_message));
+    ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
+
+    if (*ending.key)
+        pane.press(ending.key);
+    else
+        ::kill(voci, ending.signal);
+    // Caught, the signal would end or stop the program, or make it take the
+    // key before this one; ignored, this key ends the pause.
+    finish_with_the_answer_as_a_line(voci);
+    EXPECT_TRUE(ended_with(0));
+    ASSERT_TRUE(shell("stty -g > stty"));
+    EXPECT_EQ(stty(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, IgnoredAtStart,
+                         testing::Values(ctrl_c, Ending{"ctrl_z", "C-z", SIGTSTP}, sigterm,
+                                         Ending{"sighup", "", SIGHUP}, Ending{"sigpipe", "", SIGPIPE}),
+                         [](const testing::TestParamInfo<Ending>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The reader of the output goes away while the program waits for a key: it
 // dies of SIGPIPE, and the shell, which repairs nothing, gets its terminal back
@@ -429,13 +492,30 @@ TEST_F(Terminal, AReaderGoneAtAPauseLeavesTheTerminalAsFound)
 {
     ASSERT_TRUE(shell("stty -g > stty"));
     const std::string before = stty();
-    enter(std::string(VOCI_PATH) + " | head -c 10; stty -g > stty; echo piped-$((1))");
+    enter("\"$VOCI\" | head -c 10; stty -g > stty; echo piped-$((1))");
     // The ten bytes head lets through end with the title's first word; the
     // count is typed once they show, so that its echo has a row of its own.
     ASSERT_TRUE(shows_line("\t\tCarica"));
     enter("0");
     ASSERT_TRUE(prompt("piped-1"));
     EXPECT_EQ(stty(), before);
+}
+
+// The same with SIGPIPE ignored, as the shell left it: the write at the pause
+// fails, and the program ends with one line on standard error and status 1,
+// with the terminal given back first.
+TEST_F(Terminal, AWriteFailingAtAPauseLeavesTheTerminalAsFound)
+{
+    ASSERT_TRUE(shell("stty -g > stty"));
+    const std::string before = stty();
+    enter("sh -c 'trap \"\" PIPE; \"$VOCI\" 2> err; echo $? > status' | head -c 10; stty -g > stty; "
+          "echo piped-$((1))");
+    ASSERT_TRUE(shows_line("\t\tCarica"));
+    enter("0");
+    ASSERT_TRUE(prompt("piped-1"));
+    EXPECT_EQ(stty(), before);
+    EXPECT_EQ(support::read_file(path("status")), "1\n");
+    EXPECT_EQ(support::read_file(path("err")), "voci: standard output: Broken pipe\n");
 }
 
 // Suspended while it reads a line, the program goes on reading it after fg.
@@ -465,7 +545,7 @@ TEST_F(Terminal, ATerminalThatIsNotTheControllingOneCountsAsTheForeground)
 {
     ASSERT_TRUE(shell("stty -g > stty"));
     const std::string before = stty();
-    enter("setsid -w sh -c 'echo $$ > pid; exec " + std::string(VOCI_PATH) + "'");
+    enter("setsid -w sh -c 'echo $$ > pid; exec \"$VOCI\"'");
     const pid_t voci = support::wait_for_pid_file(path("pid"), limit);
     ASSERT_GT(voci, 0);
     ASSERT_TRUE(shows(title_rows));
@@ -493,6 +573,76 @@ TEST_F(Terminal, SettingsChangedWhileSuspendedAreKept)
     ASSERT_TRUE(shell("stty -g > stty"));
     EXPECT_EQ(stty(), changed);
     expect_resumed_pause_not_echoed();
+}
+
+// A test that dies half-way (a crash, Ctrl+C on ctest, a timeout's kill)
+// leaves no tmux server behind, nor the programs in its panes: here a process
+// holding a pane, with the program stopped as a job in it and another copy
+// waiting at a pause, is killed outright.
+TEST(TmuxPaneLifetime, TheServerAndThePanesProgramsEndWithTheProcessHoldingThem)
+{
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        ::close(report[0]);
+        support::TmuxPane pane(interactive("sh -i"), 80, 24);
+        const auto at_prompt = [&] {
+            return pane.wait_for([](const Rows& rows) { return prompt_shown(rows); }, limit);
+        };
+        const auto start = [&](const std::string& name) {
+            pane.type("sh -c 'echo $$ > " + name + "; exec \"$VOCI\"'");
+            pane.press("Enter");
+            const pid_t voci = support::wait_for_pid_file(pane.folder() + "/" + name, limit);
+            return voci > 0 && pane.wait_for_line(support::expand_tabs(title_rows.back()), limit) ? voci : -1;
+        };
+        if (!at_prompt())
+            ::_exit(1);
+        const pid_t stopped = start("stopped");
+        if (stopped < 0 || !support::wait_until_reading_stdin(stopped, limit))
+            ::_exit(1);
+        pane.press("C-z");
+        if (!support::wait_until_stopped(stopped, limit) || !at_prompt())
+            ::_exit(1);
+        const pid_t paused = start("paused");
+        pane.type("0");
+        pane.press("Enter");
+        if (paused < 0 || !pane.wait_for_line(support::expand_tabs(pause_message), limit) ||
+            !support::wait_until_reading_stdin(paused, limit))
+            ::_exit(1);
+        const std::string line = std::to_string(pane.server()) + " " + std::to_string(stopped) + " " +
+                                 std::to_string(paused) + " " + pane.folder() + "\n";
+        if (::write(report[1], line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            ::_exit(1);
+        for (;;)
+            ::pause();
+    }
+    ::close(report[1]);
+    std::string line;
+    pollfd ready{report[0], POLLIN, 0};
+    char buffer[4096];
+    while (line.find('\n') == std::string::npos && ::poll(&ready, 1, 60000) == 1) {
+        const ssize_t n = ::read(report[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        line.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(report[0]);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    pid_t server = -1, stopped = -1, paused = -1;
+    std::string folder;
+    std::istringstream fields(line);
+    fields >> server >> stopped >> paused >> std::ws;
+    std::getline(fields, folder);
+    ASSERT_GT(paused, 0) << "the pane was not set up: " << line;
+
+    EXPECT_TRUE(support::wait_until_gone(server, limit)) << "the tmux server is still running";
+    EXPECT_TRUE(support::wait_until_gone(stopped, limit)) << "the program stopped as a job is still there";
+    EXPECT_TRUE(support::wait_until_gone(paused, limit)) << "the program at a pause is still running";
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 // A cleared screen is empty with the text at its top left, but what the user
@@ -553,7 +703,7 @@ TEST_F(Terminal, AWholeDialogueStartsNoOtherProcess)
 #ifdef VOCI_SANITIZED
     GTEST_SKIP() << "the sanitizer runtime starts a thread of its own and stops under ptrace";
 #endif
-    enter("strace -f -e trace=process -o trace " + std::string(VOCI_PATH));
+    enter("strace -f -e trace=process -o trace \"$VOCI\"");
     ASSERT_TRUE(shows(title_rows));
     enter("1 uno");
     ASSERT_TRUE(shows_line(pause_message));
@@ -632,8 +782,8 @@ protected:
     // Starts the program as a job of its own, and takes it to its first pause.
     pid_t start_job(bool sigcont_ignored)
     {
-        enter(std::string("sh -c \"") + (sigcont_ignored ? "trap '' CONT; " : "") +
-              "echo \\$\\$ > pid; exec " + VOCI_PATH + "\"");
+        enter(std::string("sh -c '") + (sigcont_ignored ? "trap \"\" CONT; " : "") +
+              "echo $$ > pid; exec \"$VOCI\"'");
         const pid_t voci = support::wait_for_pid_file(path("pid"), limit);
         if (voci < 0 || !shows(title_rows))
             return -1;
@@ -718,21 +868,24 @@ TEST_P(JobControl, AProgramStoppedAtAPauseGoesOnInKeyModeOrDiesWithTheTerminalAs
 
 INSTANTIATE_TEST_SUITE_P(
     Shells, JobControl,
-    testing::Combine(testing::ValuesIn(shells),
-                     testing::Values(JobCase{"ctrl_z_fg", Stop::ctrl_z, Then::fg},
-                                     JobCase{"ctrl_z_bg_fg", Stop::ctrl_z, Then::bg_then_fg},
-                                     JobCase{"ctrl_z_kill", Stop::ctrl_z, Then::kill_the_job},
-                                     JobCase{"sigstop_fg", Stop::sigstop_from_outside, Then::fg},
-                                     JobCase{"sigttin_fg", Stop::sigttin_from_outside, Then::fg},
-                                     JobCase{"sigttou_bg_fg", Stop::sigttou_from_outside, Then::bg_then_fg},
-                                     JobCase{"sigstop_sigcont_fg", Stop::sigstop_from_outside,
-                                             Then::sigcont_from_outside_then_fg},
-                                     JobCase{"sigstop_sigterm_sigcont", Stop::sigstop_from_outside,
-                                             Then::sigterm_and_sigcont_from_outside},
-                                     JobCase{"ctrl_z_bg_fg_sigcont_ignored", Stop::ctrl_z, Then::bg_then_fg,
-                                             true},
-                                     JobCase{"sigstop_sigcont_fg_sigcont_ignored", Stop::sigstop_from_outside,
-                                             Then::sigcont_from_outside_then_fg, true})),
+    testing::Combine(
+        testing::ValuesIn(shells),
+        testing::Values(JobCase{"ctrl_z_fg", Stop::ctrl_z, Then::fg},
+                        JobCase{"ctrl_z_bg_fg", Stop::ctrl_z, Then::bg_then_fg},
+                        JobCase{"ctrl_z_kill", Stop::ctrl_z, Then::kill_the_job},
+                        JobCase{"sigstop_fg", Stop::sigstop_from_outside, Then::fg},
+                        JobCase{"sigttin_fg", Stop::sigttin_from_outside, Then::fg},
+                        JobCase{"sigttou_bg_fg", Stop::sigttou_from_outside, Then::bg_then_fg},
+                        JobCase{"sigstop_sigcont_fg", Stop::sigstop_from_outside,
+                                Then::sigcont_from_outside_then_fg},
+                        JobCase{"sigstop_sigterm_sigcont", Stop::sigstop_from_outside,
+                                Then::sigterm_and_sigcont_from_outside},
+                        JobCase{"ctrl_z_bg_fg_sigcont_ignored", Stop::ctrl_z, Then::bg_then_fg, true},
+                        JobCase{"sigstop_sigcont_fg_sigcont_ignored", Stop::sigstop_from_outside,
+                                Then::sigcont_from_outside_then_fg, true},
+                        // Continued by fg straight from SIGSTOP, the program learns of it
+                        // only through SIGCONT, which it catches though it was ignored.
+                        JobCase{"sigstop_fg_sigcont_ignored", Stop::sigstop_from_outside, Then::fg, true})),
     [](const testing::TestParamInfo<std::tuple<Shell, JobCase>>& info) {
         return std::string(std::get<1>(info.param).name) + "_" + std::get<0>(info.param).name;
     });
@@ -743,10 +896,10 @@ INSTANTIATE_TEST_SUITE_P(
 class OwnCommandOfTheTerminal : public Terminal, public testing::WithParamInterface<Shell> {
 protected:
     OwnCommandOfTheTerminal()
-        : Terminal("env -i PATH=/usr/bin:/bin HOME=/tmp TERM=tmux-256color " +
-                   std::string(GetParam().program) +
-                   " -c 'stty -g > before; sh -c \"echo \\$\\$ > pid; exec " + VOCI_PATH +
-                   "\"; s=$?; stty -g > after; echo status $s'")
+        : Terminal(clean_environment() + GetParam().program +
+                   " -c 'stty -g > before; sh -c \"echo \\$\\$ > pid; exec \\\"\\$VOCI\\\"\"; s=$?; stty -g "
+                   "> after; "
+                   "echo status $s'")
     {
     }
     void SetUp() override {}

@@ -32,10 +32,7 @@ using support::rows_of;
 
 std::string screen_of(std::string_view text)
 {
-    Rows rows = rows_of(text);
-    for (std::string& row : rows)
-        row = support::expand_tabs(row);
-    return support::shown(rows);
+    return support::screen_of(rows_of(text));
 }
 
 std::string prompt(int row)
@@ -60,9 +57,9 @@ class WineConsole : public testing::Test {
 protected:
     // A plain POSIX shell; Ctrl+Z is no suspend key there, so that it reaches
     // the console as the Windows end of input instead of stopping wine.
-    support::TmuxPane pane{"env -i PATH=/usr/bin:/bin HOME=" + home() +
-                               " TERM=tmux-256color LANG=C.UTF-8 WINEPREFIX=" VOCI_WINEPREFIX
-                               " WINEDEBUG=-all PS1='$ ' sh -i",
+    support::TmuxPane pane{"env -i PATH=/usr/bin:/bin HOME=" + support::shell_word(home()) +
+                               " TERM=tmux-256color LANG=C.UTF-8 WINEPREFIX=" +
+                               support::shell_word(VOCI_WINEPREFIX) + " WINEDEBUG=-all PS1='$ ' sh -i",
                            80, 24};
     std::string pause_message;  // the system's own, learnt at the first pause
 
@@ -82,7 +79,10 @@ protected:
         enter("stty susp undef; echo left by the shell; " + command + "; printf '\\nstatus %s\\n' $?");
     }
 
-    std::string voci() const { return std::string(VOCI_RUNNER) + " " + VOCI_PATH; }
+    std::string voci() const
+    {
+        return support::shell_word(VOCI_RUNNER) + " " + support::shell_word(VOCI_PATH);
+    }
 
     testing::AssertionResult shows(const std::string& expected)
     {
@@ -221,7 +221,8 @@ class CodePage : public WineConsole, public testing::WithParamInterface<CodePage
 TEST_P(CodePage, LongWordsKeepEveryWholeLetter)
 {
     const CodePageCase& c = GetParam();
-    std::string command = "cp " + std::string(VOCI_PATH) + " voci.exe && " + VOCI_RUNNER + " ";
+    std::string command =
+        "cp " + support::shell_word(VOCI_PATH) + " voci.exe && " + support::shell_word(VOCI_RUNNER) + " ";
     if (c.code_page == 0)
         command += "voci.exe > out.txt";
     else

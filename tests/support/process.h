@@ -107,6 +107,11 @@ private:
 // Where the bytes of two texts first differ, shown with their surroundings.
 std::string first_difference(std::string_view expected, std::string_view actual);
 
+// The text as one word for a POSIX shell, whatever it holds (a space, a quote,
+// a non-ASCII letter): in single quotes, each single quote of its own written
+// as '\''.
+std::string shell_word(std::string_view text);
+
 // Bytes as C-style escapes, for messages.
 std::string escaped(std::string_view bytes);
 

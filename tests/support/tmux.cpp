@@ -1,6 +1,9 @@
 #include "tmux.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,10 +27,56 @@ constexpr auto poll_interval = 10ms;
 TmuxPane::TmuxPane(const std::string& command, int width, int height)
     : folder_("voci-tty"), socket_(folder_ / "tmux.sock")
 {
-    tmux({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(width), "-y", std::to_string(height),
-          "-c", folder_.path(), command});
-    tmux({"set-option", "-g", "remain-on-exit", "on"});
-    tmux({"pipe-pane", "-o", "cat >> " + (folder_ / "pane.log")});
+    // Set before the session exists, so that no moment is left in which it
+    // could outlive its client.
+    std::ofstream(folder_ / "tmux.conf") << "set-option -g remain-on-exit on\n"
+                                            "set-option -g destroy-unattached on\n"
+                                            "set-option -g exit-empty on\n";
+
+    int input[2];
+    if (::pipe2(input, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe2 for the tmux client failed");
+    const std::vector<std::string> argv = {"tmux",
+                                           "-S",
+                                           socket_,
+                                           "-f",
+                                           folder_ / "tmux.conf",
+                                           "-C",
+                                           "new-session",
+                                           "-x",
+                                           std::to_string(width),
+                                           "-y",
+                                           std::to_string(height),
+                                           "-c",
+                                           folder_.path(),
+                                           command};
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    client_ = ::fork();
+    if (client_ < 0)
+        throw std::runtime_error("fork for the tmux client failed");
+    if (client_ == 0) {
+        // Its notifications are not needed: unread, they would only pile up.
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(input[0], STDIN_FILENO);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    client_input_ = input[1];
+
+    if (!poll_until(
+            10s,
+            [&] {
+                return run_with_input({"tmux", "-S", socket_, "has-session"}, "", 10s).exited_with(0);
+            },
+            poll_interval))
+        throw std::runtime_error("the tmux session did not start");
+    tmux({"pipe-pane", "-o", "cat >> " + shell_word(folder_ / "pane.log")});
 }
 
 TmuxPane::~TmuxPane()
@@ -35,6 +84,11 @@ TmuxPane::~TmuxPane()
     try {
         tmux({"kill-server"});
     } catch (...) {
+    }
+    ::close(client_input_);
+    if (!poll_until(10s, [&] { return ::waitpid(client_, nullptr, WNOHANG) == client_; })) {
+        ::kill(client_, SIGKILL);
+        ::waitpid(client_, nullptr, 0);
     }
 }
 
@@ -82,6 +136,11 @@ int TmuxPane::history_size()
     return std::stoi(tmux({"display-message", "-p", "#{history_size}"}));
 }
 
+pid_t TmuxPane::server()
+{
+    return static_cast<pid_t>(std::stol(tmux({"display-message", "-p", "#{pid}"})));
+}
+
 pid_t TmuxPane::process()
 {
     return static_cast<pid_t>(std::stol(tmux({"display-message", "-p", "#{pane_pid}"})));
@@ -124,6 +183,14 @@ std::string expand_tabs(std::string_view text)
             row += c;
     }
     return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+std::string screen_of(const std::vector<std::string>& rows)
+{
+    std::vector<std::string> expanded;
+    for (const auto& row : rows)
+        expanded.push_back(expand_tabs(row));
+    return shown(expanded);
 }
 
 std::vector<std::string> rows_of(std::string_view text)

@@ -3,6 +3,14 @@
 // A real terminal for tests: a tmux pane of a given size on a private server,
 // typed into with send-keys and read with capture-pane. Everything the pane
 // prints is also logged, echo included.
+//
+// The server lives no longer than the test process, however that ends (a
+// failed assertion, Ctrl+C on ctest, a timeout's kill): the session is held by
+// a control-mode client whose input is a pipe only this process writes to.
+// When the process is gone the pipe ends, the client leaves, the session,
+// which may not outlive its last client, is destroyed, and the server, left
+// with none, exits. The pane's terminal hangs up on the way, and the programs
+// in it get SIGHUP as from a closed terminal window.
 
 #include <sys/types.h>
 
@@ -38,15 +46,23 @@ public:
                   std::chrono::milliseconds limit);
     bool wait_for_line(std::string_view line, std::chrono::milliseconds limit);
 
+    pid_t server();  // the tmux server's process
+
 private:
     std::string tmux(std::vector<std::string> arguments);
 
     ScratchFolder folder_;
     std::string socket_;
+    pid_t client_ = -1;  // the control-mode client that holds the session
+    int client_input_ = -1;
 };
 
 // A text as a terminal with tab stops every 8 columns shows it on one row.
 std::string expand_tabs(std::string_view text);
+
+// The screen these rows, as written, make on a terminal: tabs expanded,
+// joined as shown() joins them.
+std::string screen_of(const std::vector<std::string>& rows);
 
 // The rows a text fills on a freshly cleared screen (a leading form feed, the
 // cleared screen of redirected output, dropped), as written: tabs and trailing

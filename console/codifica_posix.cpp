@@ -1,9 +1,0 @@
-// POSIX terminals and files: UTF-8, whatever the locale says.
-
-#include "codifica.h"
-
-const Codifica& codifica_ingresso()
-{
-    static const Codifica utf8;
-    return utf8;
-}
