@@ -19,8 +19,12 @@ set(MINGW_CXX ${VOCI_TOOL_x86_64_w64_mingw32_g___posix})
 # is already up (ctest --repeat runs the set-up again) is kept; one that is
 # already gone needs no stopping.
 set(wine_environment WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all)
+# Set up with TMPDIR unset: set up with TMPDIR pointing at a private folder
+# (mode 0700), the prefix's programs could not start the command interpreter,
+# so "cls" and "pause" failed at the console while the rest of the dialogue
+# went on.
 add_test(NAME wine_start COMMAND sh -c
-  "mkdir -p \"$WINEPREFIX\" && { \"$0\" -p </dev/null >/dev/null 2>&1 || true; } && \"$1\" -i </dev/null >/dev/null 2>&1"
+  "unset TMPDIR; mkdir -p \"$WINEPREFIX\" && { \"$0\" -p </dev/null >/dev/null 2>&1 || true; } && \"$1\" -i </dev/null >/dev/null 2>&1"
   ${WINESERVER} ${WINEBOOT})
 add_test(NAME wine_stop COMMAND sh -c "\"$0\" -k || true" ${WINESERVER})
 set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${wine_environment}" TIMEOUT 300)
