@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "pipe.h"
 #include "tasto_posix.h"
 
 namespace {
@@ -39,35 +40,7 @@ using namespace std::chrono_literals;
 
 constexpr int wait_ms = 50;
 
-struct Pipe {
-    int read = -1;
-    int write = -1;
-    Pipe()
-    {
-        int fds[2];
-        EXPECT_EQ(::pipe(fds), 0);
-        read = fds[0];
-        write = fds[1];
-    }
-    ~Pipe()
-    {
-        ::close(write);
-        ::close(read);
-    }
-    void send(const std::string& bytes) const
-    {
-        ASSERT_EQ(::write(write, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    std::string unread() const
-    {
-        ::fcntl(read, F_SETFL, O_NONBLOCK);
-        std::string rest;
-        char buffer[64];
-        for (ssize_t n; (n = ::read(read, buffer, sizeof buffer)) > 0;)
-            rest.append(buffer, static_cast<std::size_t>(n));
-        return rest;
-    }
-};
+using support::Pipe;
 
 // A key whose end shows only in a byte that never comes: the reader must give
 // up after its wait. If it read instead, only the byte typed afterwards, after
