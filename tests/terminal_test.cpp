@@ -2,6 +2,7 @@
 // POSIX shell with job control, as a person would use it. Every wait polls the
 // screen with a bound; no step sleeps and hopes.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -721,6 +723,158 @@ TEST_F(Terminal, AWholeDialogueStartsNoOtherProcess)
     EXPECT_EQ(execs, 1u) << trace;
     for (const char* call : {"fork(", "vfork(", "clone(", "clone3("})
         EXPECT_EQ(trace.find(call), std::string::npos) << call << " in:\n" << trace;
+}
+
+// The trace's lines from the first that holds the text on; empty when none does.
+std::vector<std::string> trace_from(const std::string& trace, std::string_view text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(trace);
+    bool found = false;
+    for (std::string line; std::getline(in, line);) {
+        found = found || line.find(text) != std::string::npos;
+        if (found)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// Escape alone is a key, but only the wait tells it from the first byte of
+// an arrow or a function key: the pause waits 100 ms for the rest, and ends
+// when nothing comes. A terminal sends a key's bytes together, so no screen
+// shows the wait; the system calls do, as strace times them.
+TEST_F(Terminal, EscapeAloneEndsAPauseOnlyOnceTheRestOfAKeyHadTimeToCome)
+{
+    // The sanitized program's leak check cannot run under ptrace; elsewhere
+    // the setting means nothing.
+    enter("ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 strace -T -o trace -e trace=read,poll,ppoll,select,pselect6 "
+          "\"$VOCI\"");
+    ASSERT_TRUE(shows(title_rows));
+    enter("1 uno");
+    ASSERT_TRUE(shows_line(pause_message));
+    pane.press("Escape");
+    ASSERT_TRUE(shows(rows_of(screens::listing({"uno"}))));
+    enter("n");
+    ASSERT_TRUE(shows(closing_rows));
+    pane.type("x");
+    EXPECT_TRUE(ended_with(0));
+
+    const std::string trace = support::read_file(path("trace"));
+    const auto lines = trace_from(trace, "read(0, \"\\33\", 1)");
+    ASSERT_GE(lines.size(), 2u) << "no read of the Escape alone in:\n" << trace;
+    const std::string& wait = lines[1];
+    // poll(fds, 1, 100), or ppoll's and select's time as a structure.
+    const bool asks_100_ms = wait.starts_with("poll([{fd=0, events=POLLIN}], 1, 100)") ||
+                             wait.find("tv_sec=0, tv_nsec=100000000}") != std::string::npos ||
+                             wait.find("tv_sec=0, tv_usec=100000}") != std::string::npos;
+    EXPECT_TRUE(asks_100_ms) << "after the Escape: " << wait;
+    EXPECT_NE(wait.find("= 0 (Timeout) <"), std::string::npos) << "after the Escape: " << wait;
+    // A timeout never expires early: the time the wait took is a bound that
+    // holds on the busiest machine.
+    const auto took = wait.rfind('<');
+    ASSERT_NE(took, std::string::npos);
+    EXPECT_GE(std::stod(wait.substr(took + 1)), 0.099) << wait;
+}
+
+// strace following a running process from outside, into a log, until it is
+// told to let go.
+class Tracer {
+public:
+    Tracer(pid_t traced, const std::string& log)
+    {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+                ::dup2(null, fd);
+            const std::string target = std::to_string(traced);
+            ::execlp("strace", "strace", "-qq", "-o", log.c_str(), "-p", target.c_str(), nullptr);
+            ::_exit(127);
+        }
+    }
+    ~Tracer() { let_go(); }
+    Tracer(const Tracer&) = delete;
+    Tracer& operator=(const Tracer&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // Detaches (strace does on SIGINT) and waits for strace to end; a
+    // process stopped when it is let go stays stopped.
+    void let_go()
+    {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGINT);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// True once the process is held by that tracer: from then on it takes no
+// step the tracer does not see.
+bool traced_by(pid_t traced, pid_t tracer)
+{
+    return support::poll_until(limit, [&] {
+        std::ifstream status("/proc/" + std::to_string(traced) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with("TracerPid:"))
+                return std::stol(line.substr(10)) == tracer;
+        return false;
+    });
+}
+
+// A pause continued in the background must not touch the terminal: the shell
+// has it, and a program that switched it to key mode there would take the
+// echo and line editing from the user typing at the shell's prompt, however
+// briefly. The settings that show at the end are the same either way: a
+// change made and undone in the background shows only in the system calls.
+TEST_F(Terminal, AtAPauseContinuedInTheBackgroundTheTerminalIsLeftAlone)
+{
+    ASSERT_TRUE(shell("stty -g > stty"));
+    const std::string before = stty();
+    enter("sh -c 'echo $$ > pid; exec \"$VOCI\"'");
+    const pid_t voci = support::wait_for_pid_file(path("pid"), limit);
+    ASSERT_GT(voci, 0);
+    ASSERT_TRUE(shows(title_rows));
+    enter("1 uno");
+    ASSERT_TRUE(shows_line(pause_message));
+    ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
+    pane.press("C-z");
+    ASSERT_TRUE(stopped(voci));
+
+    Tracer tracer(voci, path("trace"));
+    ASSERT_TRUE(traced_by(voci, tracer.pid())) << "strace could not attach";
+    enter("bg");
+    // Continued, it reads its key, and the read in the background stops it.
+    const std::string stop = "--- stopped by SIGTTIN ---";
+    std::string trace;
+    ASSERT_TRUE(support::poll_until(limit, [&] {
+        trace = support::read_file(path("trace"));
+        return trace.find(stop) != std::string::npos;
+    })) << "not stopped by its read in the background:\n"
+        << trace;
+    tracer.let_go();
+    ASSERT_TRUE(prompt("$ bg"));
+
+    std::istringstream calls(trace);
+    for (std::string call; std::getline(calls, call);) {
+        if (!call.starts_with("ioctl("))
+            continue;
+        // What a call asks for follows its descriptor: TCGETS, TIOCGPGRP...
+        const auto request = call.find(", ") + 2;
+        EXPECT_TRUE(call.compare(request, 5, "TCGET") == 0 || call.compare(request, 5, "TIOCG") == 0)
+            << "changed the terminal in the background: " << call;
+    }
+
+    enter("fg");
+    ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
+    finish_with_the_answer_as_a_line(voci);
+    ASSERT_TRUE(ended_with(0));
+    ASSERT_TRUE(shell("stty -g > stty"));
+    EXPECT_EQ(stty(), before);
 }
 
 // Job control as each common shell does it: a table of shells and of the
