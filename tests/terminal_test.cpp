@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -780,15 +781,20 @@ TEST_F(Terminal, EscapeAloneEndsAPauseOnlyOnceTheRestOfAKeyHadTimeToCome)
 // told to let go.
 class Tracer {
 public:
-    Tracer(pid_t traced, const std::string& log)
+    Tracer(pid_t traced, const std::string& log, const std::vector<std::string>& options)
     {
+        std::vector<std::string> argv = {"strace", "-qq", "-o", log, "-p", std::to_string(traced)};
+        argv.insert(argv.end(), options.begin(), options.end());
+        std::vector<char*> args;
+        for (auto& argument : argv)
+            args.push_back(argument.data());
+        args.push_back(nullptr);
         pid_ = ::fork();
         if (pid_ == 0) {
             const int null = ::open("/dev/null", O_RDWR);
             for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
                 ::dup2(null, fd);
-            const std::string target = std::to_string(traced);
-            ::execlp("strace", "strace", "-qq", "-o", log.c_str(), "-p", target.c_str(), nullptr);
+            ::execvp(args[0], args.data());
             ::_exit(127);
         }
     }
@@ -796,7 +802,18 @@ public:
     Tracer(const Tracer&) = delete;
     Tracer& operator=(const Tracer&) = delete;
 
-    pid_t pid() const { return pid_; }
+    // True once the process is held: from then on it takes no step strace
+    // does not see.
+    bool holds(pid_t traced) const
+    {
+        return support::poll_until(limit, [&] {
+            std::ifstream status("/proc/" + std::to_string(traced) + "/status");
+            for (std::string line; std::getline(status, line);)
+                if (line.starts_with("TracerPid:"))
+                    return std::stol(line.substr(10)) == pid_;
+            return false;
+        });
+    }
 
     // Detaches (strace does on SIGINT) and waits for strace to end; a
     // process stopped when it is let go stays stopped.
@@ -813,25 +830,38 @@ private:
     pid_t pid_ = -1;
 };
 
-// True once the process is held by that tracer: from then on it takes no
-// step the tracer does not see.
-bool traced_by(pid_t traced, pid_t tracer)
-{
-    return support::poll_until(limit, [&] {
-        std::ifstream status("/proc/" + std::to_string(traced) + "/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.starts_with("TracerPid:"))
-                return std::stol(line.substr(10)) == tracer;
-        return false;
-    });
-}
+// A pause in the background must not touch the terminal: the shell has it,
+// and a program that switched it to key mode there would take the echo and
+// line editing from the user typing at the shell's prompt, however briefly.
+// It stops at its read instead, and fg resumes it in key mode. The settings
+// that show at the end are the same either way: a change made and undone in
+// the background shows only in the system calls.
+struct Background {
+    const char* name;
+    // Whether the pause starts there: the program stopped on its way to it
+    // (strace sends a SIGTSTP as the pause begins) and then sent on by bg.
+    // Otherwise Ctrl+Z stops it at the pause, and bg continues it.
+    bool pause_starts_there;
 
-// A pause continued in the background must not touch the terminal: the shell
-// has it, and a program that switched it to key mode there would take the
-// echo and line editing from the user typing at the shell's prompt, however
-// briefly. The settings that show at the end are the same either way: a
-// change made and undone in the background shows only in the system calls.
-TEST_F(Terminal, AtAPauseContinuedInTheBackgroundTheTerminalIsLeftAlone)
+    friend void PrintTo(const Background& c, std::ostream* out) { *out << c.name; }
+};
+
+class PauseInTheBackground : public Terminal, public testing::WithParamInterface<Background> {
+protected:
+    // The trace, once it holds the text; empty after the limit.
+    std::string trace_with(std::string_view text)
+    {
+        std::string trace;
+        const bool found = support::poll_until(limit, [&] {
+            trace = support::read_file(path("trace"));
+            return trace.find(text) != std::string::npos;
+        });
+        EXPECT_TRUE(found) << "no \"" << text << "\" in the trace:\n" << trace;
+        return found ? trace : std::string();
+    }
+};
+
+TEST_P(PauseInTheBackground, LeavesTheTerminalAloneAndStopsAtItsRead)
 {
     ASSERT_TRUE(shell("stty -g > stty"));
     const std::string before = stty();
@@ -839,25 +869,32 @@ TEST_F(Terminal, AtAPauseContinuedInTheBackgroundTheTerminalIsLeftAlone)
     const pid_t voci = support::wait_for_pid_file(path("pid"), limit);
     ASSERT_GT(voci, 0);
     ASSERT_TRUE(shows(title_rows));
-    enter("1 uno");
-    ASSERT_TRUE(shows_line(pause_message));
     ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
-    pane.press("C-z");
-    ASSERT_TRUE(stopped(voci));
 
-    Tracer tracer(voci, path("trace"));
-    ASSERT_TRUE(traced_by(voci, tracer.pid())) << "strace could not attach";
+    std::optional<Tracer> tracer;
+    if (GetParam().pause_starts_there) {
+        // The first signal action the program sets up after its first read
+        // is the pause's: it installs its handlers as the pause begins.
+        tracer.emplace(voci, path("trace"), std::vector<std::string>{"-e", "inject=rt_sigaction:signal=SIGTSTP:when=1"});
+        ASSERT_TRUE(tracer->holds(voci)) << "strace could not attach";
+        enter("1 uno");
+        ASSERT_FALSE(trace_with("--- stopped by SIGTSTP ---").empty());
+    } else {
+        enter("1 uno");
+        ASSERT_TRUE(shows_line(pause_message));
+        ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
+        pane.press("C-z");
+        ASSERT_TRUE(stopped(voci));
+        tracer.emplace(voci, path("trace"), std::vector<std::string>{});
+        ASSERT_TRUE(tracer->holds(voci)) << "strace could not attach";
+    }
+    ASSERT_TRUE(prompt());
     enter("bg");
-    // Continued, it reads its key, and the read in the background stops it.
-    const std::string stop = "--- stopped by SIGTTIN ---";
-    std::string trace;
-    ASSERT_TRUE(support::poll_until(limit, [&] {
-        trace = support::read_file(path("trace"));
-        return trace.find(stop) != std::string::npos;
-    })) << "not stopped by its read in the background:\n"
-        << trace;
-    tracer.let_go();
-    ASSERT_TRUE(prompt("$ bg"));
+    const std::string trace = trace_with("--- stopped by SIGTTIN ---");
+    ASSERT_FALSE(trace.empty()) << "not stopped by its read in the background";
+    tracer->let_go();
+    // Whatever the program wrote in the background, the shell reads commands.
+    ASSERT_TRUE(shell(":"));
 
     std::istringstream calls(trace);
     for (std::string call; std::getline(calls, call);) {
@@ -876,6 +913,10 @@ TEST_F(Terminal, AtAPauseContinuedInTheBackgroundTheTerminalIsLeftAlone)
     ASSERT_TRUE(shell("stty -g > stty"));
     EXPECT_EQ(stty(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, PauseInTheBackground,
+                         testing::Values(Background{"continued_there", false}, Background{"started_there", true}),
+                         [](const testing::TestParamInfo<Background>& info) { return std::string(info.param.name); });
 
 // Job control as each common shell does it: a table of shells and of the
 // ways a program stopped at a pause is continued, or killed.
