@@ -50,6 +50,28 @@ function(voci_need_for filter tests pattern)
   endif()
 endfunction()
 
+# For tests that attach a tracer to a program already running, which is not
+# the tracer's child: Yama's ptrace_scope (Ubuntu's default is 1) lets only
+# root do that at 1 and 2, and nobody at 3. Where it cannot be done, their
+# pattern is added to the filter of tests left out.
+function(voci_need_attach filter tests pattern)
+  set(scope_file /proc/sys/kernel/yama/ptrace_scope)
+  if(NOT EXISTS ${scope_file})
+    return()
+  endif()
+  file(READ ${scope_file} scope)
+  string(STRIP "${scope}" scope)
+  execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(scope GREATER_EQUAL 3 OR (scope GREATER_EQUAL 1 AND NOT uid STREQUAL "0"))
+    voci_leave_out("${tests}" "Yama's ptrace_scope is ${scope} for user ${uid}")
+    if(${filter})
+      set(${filter} "${${filter}}:${pattern}" PARENT_SCOPE)
+    else()
+      set(${filter} "${pattern}" PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
+
 # GNU time (the -f option and the peak memory): /usr/bin/time on Linux,
 # gtime where another system's time stands at /usr/bin/time.
 function(voci_is_gnu_time result candidate)
