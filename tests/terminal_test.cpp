@@ -815,14 +815,19 @@ public:
         });
     }
 
-    // Detaches (strace does on SIGINT) and waits for strace to end; a
-    // process stopped when it is let go stays stopped.
+    // Detaches (strace does on SIGINT) and waits for strace to end, killing
+    // it past the limit; a process stopped when it is let go stays stopped.
     void let_go()
     {
         if (pid_ <= 0)
             return;
         ::kill(pid_, SIGINT);
-        ::waitpid(pid_, nullptr, 0);
+        const bool ended = support::poll_until(limit, [&] { return ::waitpid(pid_, nullptr, WNOHANG) == pid_; });
+        if (!ended) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        EXPECT_TRUE(ended) << "strace did not let go";
         pid_ = -1;
     }
 
