@@ -54,12 +54,14 @@ endfunction()
 # the tracer's child: Yama's ptrace_scope (Ubuntu's default is 1) lets only
 # root do that at 1 and 2, and nobody at 3. Where it cannot be done, their
 # pattern is added to the filter of tests left out.
+set(VOCI_PTRACE_SCOPE_FILE /proc/sys/kernel/yama/ptrace_scope CACHE FILEPATH
+  "Yama's ptrace_scope, read to tell whether the tests may attach a tracer to a running program")
+mark_as_advanced(VOCI_PTRACE_SCOPE_FILE)
 function(voci_need_attach filter tests pattern)
-  set(scope_file /proc/sys/kernel/yama/ptrace_scope)
-  if(NOT EXISTS ${scope_file})
+  if(NOT EXISTS "${VOCI_PTRACE_SCOPE_FILE}")
     return()
   endif()
-  file(READ ${scope_file} scope)
+  file(READ "${VOCI_PTRACE_SCOPE_FILE}" scope)
   string(STRIP "${scope}" scope)
   execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(scope GREATER_EQUAL 3 OR (scope GREATER_EQUAL 1 AND NOT uid STREQUAL "0"))

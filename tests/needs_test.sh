@@ -54,3 +54,22 @@ configure -DVOCI_REQUIRE_ALL_TESTS=ON
 tr '\n' ' ' <"$scratch/out" | tr -s ' ' | grep -q "VOCI_REQUIRE_ALL_TESTS is on, and tests were left out: .*the terminal tests (terminal_test) (no tmux, sh, stty)" ||
     fail "with VOCI_REQUIRE_ALL_TESTS: $(cat "$scratch/out")"
 echo "without the tools the groups that need them are left out, one line each"
+
+# Where Yama forbids attaching a tracer to a running program (scope 3: to
+# anybody), the terminal tests that do are left out with a line of their own
+# and filtered out of the terminal tests; the rest stay. Only where the
+# terminal tests have their tools.
+command -v tmux >/dev/null || { echo "no tmux: the terminal tests are left out anyway"; exit 0; }
+echo 3 >"$scratch/ptrace_scope"
+rm -rf "$scratch/build"
+status=0
+"$cmake" -S "$source" -B "$scratch/build" -G Ninja -DCMAKE_MAKE_PROGRAM="$make_program" -DCMAKE_CXX_COMPILER="$cxx" \
+    -DBUILD_TESTING=ON -DVOCI_PTRACE_SCOPE_FILE="$scratch/ptrace_scope" >"$scratch/out" 2>&1 ||
+    status=$?
+cat "$scratch/out"
+[ "$status" -eq 0 ] || fail "configure with ptrace_scope 3 failed with status $status"
+line="-- Tests left out: the terminal tests that attach strace to a running program: Yama's ptrace_scope is 3 for user $(id -u)"
+[ "$(grep -cxF -- "$line" "$scratch/out")" -eq 1 ] || fail "not once: $line"
+grep -F 'TEST_FILTER [==[-' "$scratch/build/tests/terminal_test[1]_include.cmake" | grep -qF 'Ways/PauseInTheBackground.*' ||
+    fail "the tests that attach are not filtered out"
+echo "with ptrace_scope 3 the tests that attach a tracer are left out"
