@@ -11,8 +11,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -142,6 +140,26 @@ protected:
             return -1;
         enter(count_line);
         return shows_line(pause_message) ? voci : -1;
+    }
+
+    // Starts the program as a job of its own, after the shell commands given
+    // (traps, say); its process id once the title shows, otherwise -1.
+    pid_t start_job(const std::string& first = "")
+    {
+        enter("sh -c '" + first + "echo $$ > pid; exec \"$VOCI\"'");
+        const pid_t voci = support::wait_for_pid_file(path("pid"), limit);
+        return voci > 0 && shows(title_rows) ? voci : -1;
+    }
+
+    // The same, taken to the first pause of "1 uno"; its process id once it
+    // waits there for its key, otherwise -1.
+    pid_t start_job_at_a_pause(const std::string& first = "")
+    {
+        const pid_t voci = start_job(first);
+        if (voci < 0)
+            return -1;
+        enter("1 uno");
+        return shows_line(pause_message) && support::wait_until_reading_stdin(voci, limit) ? voci : -1;
     }
 
     // Once the shell prompts again, asks it how the program ended.
@@ -461,13 +479,8 @@ TEST_P(IgnoredAtStart, LeavesThePauseWaiting)
     const Ending& ending = GetParam();
     ASSERT_TRUE(shell("stty -g > stty"));
     const std::string before = stty();
-    enter("sh -c 'trap \"\" " + std::to_string(ending.signal) + "; echo $$ > pid; exec \"$VOCI\"'");
-    const pid_t voci = support::wait_for_pid_file(path("pid"), limit);
+    const pid_t voci = start_job_at_a_pause("trap \"\" " + std::to_string(ending.signal) + "; ");
     ASSERT_GT(voci, 0);
-    ASSERT_TRUE(shows(title_rows));
-    enter("1 uno");
-    ASSERT_TRUE(shows_line(pause_message));
-    ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
 
     if (*ending.key)
         pane.press(ending.key);
@@ -802,18 +815,7 @@ public:
     Tracer(const Tracer&) = delete;
     Tracer& operator=(const Tracer&) = delete;
 
-    // True once the process is held: from then on it takes no step strace
-    // does not see.
-    bool holds(pid_t traced) const
-    {
-        return support::poll_until(limit, [&] {
-            std::ifstream status("/proc/" + std::to_string(traced) + "/status");
-            for (std::string line; std::getline(status, line);)
-                if (line.starts_with("TracerPid:"))
-                    return std::stol(line.substr(10)) == pid_;
-            return false;
-        });
-    }
+    pid_t pid() const { return pid_; }
 
     // Detaches (strace does on SIGINT) and waits for strace to end, killing
     // it past the limit; a process stopped when it is let go stays stopped.
@@ -868,36 +870,33 @@ protected:
 
 TEST_P(PauseInTheBackground, LeavesTheTerminalAloneAndStopsAtItsRead)
 {
+    const bool starts_there = GetParam().pause_starts_there;
     ASSERT_TRUE(shell("stty -g > stty"));
     const std::string before = stty();
-    enter("sh -c 'echo $$ > pid; exec \"$VOCI\"'");
-    const pid_t voci = support::wait_for_pid_file(path("pid"), limit);
+    const pid_t voci = starts_there ? start_job() : start_job_at_a_pause();
     ASSERT_GT(voci, 0);
-    ASSERT_TRUE(shows(title_rows));
-    ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
-
-    std::optional<Tracer> tracer;
-    if (GetParam().pause_starts_there) {
-        // The first signal action the program sets up after its first read
-        // is the pause's: it installs its handlers as the pause begins.
-        tracer.emplace(voci, path("trace"), std::vector<std::string>{"-e", "inject=rt_sigaction:signal=SIGTSTP:when=1"});
-        ASSERT_TRUE(tracer->holds(voci)) << "strace could not attach";
-        enter("1 uno");
-        ASSERT_FALSE(trace_with("--- stopped by SIGTSTP ---").empty());
+    if (starts_there) {
+        ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));  // the count
     } else {
-        enter("1 uno");
-        ASSERT_TRUE(shows_line(pause_message));
-        ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
         pane.press("C-z");
         ASSERT_TRUE(stopped(voci));
-        tracer.emplace(voci, path("trace"), std::vector<std::string>{});
-        ASSERT_TRUE(tracer->holds(voci)) << "strace could not attach";
     }
-    ASSERT_TRUE(prompt());
+
+    // The first signal action the program sets up after its first read is
+    // the pause's: it installs its handlers as the pause begins.
+    Tracer tracer(voci, path("trace"),
+                  starts_there ? std::vector<std::string>{"-e", "inject=rt_sigaction:signal=SIGTSTP:when=1"}
+                               : std::vector<std::string>{});
+    ASSERT_TRUE(support::wait_until_traced_by(voci, tracer.pid(), limit)) << "strace could not attach";
+    if (starts_there) {
+        enter("1 uno");
+        ASSERT_FALSE(trace_with("--- stopped by SIGTSTP ---").empty());
+        ASSERT_TRUE(prompt());
+    }
     enter("bg");
     const std::string trace = trace_with("--- stopped by SIGTTIN ---");
     ASSERT_FALSE(trace.empty()) << "not stopped by its read in the background";
-    tracer->let_go();
+    tracer.let_go();
     // Whatever the program wrote in the background, the shell reads commands.
     ASSERT_TRUE(shell(":"));
 
@@ -978,18 +977,6 @@ protected:
                                                << support::shown(pane.screen());
         return shell(":");
     }
-
-    // Starts the program as a job of its own, and takes it to its first pause.
-    pid_t start_job(bool sigcont_ignored)
-    {
-        enter(std::string("sh -c '") + (sigcont_ignored ? "trap \"\" CONT; " : "") +
-              "echo $$ > pid; exec \"$VOCI\"'");
-        const pid_t voci = support::wait_for_pid_file(path("pid"), limit);
-        if (voci < 0 || !shows(title_rows))
-            return -1;
-        enter("1 uno");
-        return shows_line(pause_message) && support::wait_until_reading_stdin(voci, limit) ? voci : -1;
-    }
 };
 
 TEST_P(JobControl, AProgramStoppedAtAPauseGoesOnInKeyModeOrDiesWithTheTerminalAsFound)
@@ -997,7 +984,7 @@ TEST_P(JobControl, AProgramStoppedAtAPauseGoesOnInKeyModeOrDiesWithTheTerminalAs
     const JobCase& job = std::get<1>(GetParam());
     ASSERT_TRUE(shell("stty -g > stty"));
     const std::string before = stty();
-    const pid_t voci = start_job(job.sigcont_ignored);
+    const pid_t voci = start_job_at_a_pause(job.sigcont_ignored ? "trap \"\" CONT; " : "");
     ASSERT_GT(voci, 0);
 
     switch (job.stop) {

@@ -33,11 +33,14 @@ std::vector<std::string> case_names()
 
 class Transcript : public testing::TestWithParam<std::string> {};
 
-TEST_P(Transcript, OutputMatchesByteForByte)
+// The program, with these arguments, reads the case's NAME.in and writes
+// exactly its NAME.out, with status 0 and nothing on standard error.
+void expect_transcript(const std::string& name, const std::vector<std::string>& arguments = {})
 {
-    const std::string base = std::string(TRANSCRIPTS_DIR) + "/" + GetParam();
+    const std::string base = std::string(TRANSCRIPTS_DIR) + "/" + name;
     support::Run how;
     how.argv = support::program();
+    how.argv.insert(how.argv.end(), arguments.begin(), arguments.end());
     how.stdin_path = base + ".in";
     how.limit = std::chrono::seconds(20);
     const support::Outcome outcome = support::run(how);
@@ -46,6 +49,11 @@ TEST_P(Transcript, OutputMatchesByteForByte)
     EXPECT_EQ(outcome.err, "");
     const std::string expected = support::as_written(support::read_file(base + ".out"));
     EXPECT_TRUE(outcome.out == expected) << support::first_difference(expected, outcome.out);
+}
+
+TEST_P(Transcript, OutputMatchesByteForByte)
+{
+    expect_transcript(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Transcript, testing::ValuesIn(case_names()),
@@ -62,18 +70,7 @@ TEST(TranscriptFolder, HoldsAnExpectedOutputForEveryInput)
 // The command line is ignored: with arguments, the main path is the same.
 TEST(CommandLine, ArgumentsAreIgnored)
 {
-    const std::string base = std::string(TRANSCRIPTS_DIR) + "/main_path";
-    support::Run how;
-    how.argv = support::program();
-    how.argv.insert(how.argv.end(), {"--help", "-n", "5", "parola"});
-    how.stdin_path = base + ".in";
-    how.limit = std::chrono::seconds(20);
-    const support::Outcome outcome = support::run(how);
-
-    ASSERT_TRUE(outcome.exited_with(0)) << outcome.describe();
-    EXPECT_EQ(outcome.err, "");
-    const std::string expected = support::as_written(support::read_file(base + ".out"));
-    EXPECT_TRUE(outcome.out == expected) << support::first_difference(expected, outcome.out);
+    expect_transcript("main_path", {"--help", "-n", "5", "parola"});
 }
 
 struct RuleCase {

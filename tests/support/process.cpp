@@ -387,6 +387,7 @@ struct Seen {
     std::string call;      // the system call it is in, by name ("read", "poll", ...), when known
     std::string argument;  // that call's first argument, as /proc writes it ("0x0")
     long waits = -1;       // how many times it has gone to sleep or stopped by itself
+    pid_t tracer = 0;      // the process tracing it, 0 if none
 };
 
 #ifdef __linux__
@@ -443,9 +444,12 @@ Seen look_at(pid_t pid)
 
     std::istringstream status(text_of(proc + "/status"));
     for (std::string line; std::getline(status, line);) {
-        constexpr std::string_view key = "voluntary_ctxt_switches:";
-        if (line.starts_with(key))
-            seen.waits = std::stol(line.substr(key.size()));
+        constexpr std::string_view waits = "voluntary_ctxt_switches:";
+        constexpr std::string_view tracer = "TracerPid:";
+        if (line.starts_with(waits))
+            seen.waits = std::stol(line.substr(waits.size()));
+        else if (line.starts_with(tracer))
+            seen.tracer = static_cast<pid_t>(std::stol(line.substr(tracer.size())));
     }
     return seen;
 }
@@ -490,6 +494,11 @@ bool wait_until_stopped(pid_t pid, milliseconds limit, long waited_before)
         const Seen seen = look_at(pid);
         return seen.state == 'T' && seen.waits > waited_before;
     });
+}
+
+bool wait_until_traced_by(pid_t pid, pid_t tracer, milliseconds limit)
+{
+    return poll_until(limit, [&] { return look_at(pid).tracer == tracer; });
 }
 
 bool wait_until_gone(pid_t pid, milliseconds limit)

@@ -134,6 +134,10 @@ bool wait_until_polling(pid_t pid, std::chrono::milliseconds limit);
 // run since.
 bool wait_until_stopped(pid_t pid, std::chrono::milliseconds limit, long waited_before = -1);
 
+// True once that tracer holds the process: from then on it takes no step the
+// tracer does not see.
+bool wait_until_traced_by(pid_t pid, pid_t tracer, std::chrono::milliseconds limit);
+
 // True once the process has ended (a zombie not yet reaped counts).
 bool wait_until_gone(pid_t pid, std::chrono::milliseconds limit);
 
