@@ -60,9 +60,9 @@ Esito leggi_numero(std::istream& in, int& numero)
     }
     if (in.eof())
         return Esito::finito;
-    // Non era un numero. Dopo un errore, ogni lettura di in fallisce subito
-    // finche' l'errore c'e', e la parola sbagliata resta nell'input: senza
-    // clear e salta_riga il titolo tornerebbe all'infinito, senza aspettare.
+    // Non era un numero. Dopo un errore lo stream resta in errore: ogni lettura
+    // seguente fallisce subito, e la parola sbagliata resta nell'input. Senza
+    // clear e salta_riga il titolo tornerebbe all'infinito, senza mai aspettare.
     in.clear();
     salta_riga(in);
     return Esito::scartato;

@@ -25,7 +25,7 @@ struct Codifica {
     enum class Tipo {
         utf8,          // una lettera occupa da 1 a 4 byte; i byte 10xxxxxx la continuano
         byte_singolo,  // ogni byte e' una lettera (tabelle codici 437, 850, 1252...)
-        byte_doppio,   // un byte iniziale e il byte dopo di lui sono una lettera (932, 936...)
+        byte_doppio,   // un byte iniziale e il byte che lo segue sono una lettera (932, 936...)
     };
     Tipo tipo = Tipo::utf8;
     std::bitset<256> iniziali;  // con byte_doppio: i byte che cominciano una lettera di due byte
@@ -37,17 +37,17 @@ inline bool continuazione_utf8(unsigned char ottetto)
     return (ottetto & 0xC0) == 0x80;
 }
 
-// La codifica dell'input. La conosce solo il sistema operativo: la dice la
-// cartella console/. Un file, una pipe e un terminale POSIX danno UTF-8; una
-// console di Windows da' la sua tabella codici di input.
+// La codifica dell'input. La conosce solo il sistema operativo, e la fornisce
+// il codice della cartella console/. Un file, una pipe e un terminale POSIX
+// danno UTF-8; una console di Windows da' la sua tabella codici di input.
 const Codifica& codifica_ingresso();
 
 // Salta spazi, tab e a capo, poi legge una parola (fino al prossimo spazio, tab
 // o a capo) nella riga di dimensione byte e la chiude con il NUL. Di una
-// parola piu' lunga restano
-// le lettere intere che stanno prima del NUL (codifica dice come i byte
-// formano le lettere); il resto della parola viene scartato. Se l'input e'
-// finito e non c'e' nessuna parola, la riga non viene toccata.
+// parola piu' lunga restano le lettere intere che stanno prima del NUL
+// (codifica dice come i byte formano le lettere); il resto della parola viene
+// scartato. Se l'input e' finito e non c'e' nessuna parola, la riga non viene
+// toccata.
 void leggi_parola(std::istream& in, char* riga, std::size_t dimensione, const Codifica& codifica);
 
 // La stessa cosa per una riga della tabella. La dimensione N non si passa:

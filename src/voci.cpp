@@ -10,13 +10,16 @@
 #include "console.h"  // pulisci_schermo e attendi_tasto, dalla cartella console/
 #include "lettura.h"  // leggi_numero e leggi_parola: come si leggono un numero e una parola
 
-// Le dimensioni della tabella, ogni numero scritto una volta sola.
-// Una funzione riceve la tabella come puntatore alla sua prima riga. Per
-// trovare la riga i deve sapere quanti byte occupa ogni riga: la riga i comincia
-// i * larghezza byte dopo la prima. Per questo la larghezza fa parte del tipo
-// del parametro, char voci[][larghezza], e il compilatore la conosce.
-// Il numero delle righe invece non fa parte del tipo: il conteggio viaggia a
-// parte, accanto alla tabella, e chi chiama lo tiene entro le righe.
+// Le dimensioni della tabella. Ogni numero e' scritto una volta sola, qui:
+// per cambiarle basta cambiare queste due righe.
+// Una funzione riceve la tabella come puntatore alla sua prima riga: nel
+// parametro, char voci[][larghezza] vuol dire char (*voci)[larghezza]. Per
+// trovare la riga i la funzione deve sapere quanti byte occupa ogni riga: la
+// riga i comincia i * larghezza byte dopo la prima. Per questo la larghezza
+// fa parte del tipo del parametro, e il compilatore la conosce.
+// Il numero delle righe invece non serve a questo calcolo e non fa parte del
+// tipo: la funzione riceve a parte il conteggio, e chi la chiama deve tenerlo
+// entro le righe.
 constexpr int righe = 5;
 constexpr int larghezza = 30;
 
@@ -25,8 +28,8 @@ void visualizza(const char voci[][larghezza], int numero);
 
 int main()
 {
-    // = {}: ogni riga parte vuota. Senza, una riga che nessuna parola ha
-    // riempito (l'input finisce prima) mostrerebbe byte a caso.
+    // = {} mette a zero tutta la tabella: ogni riga parte vuota. Senza, una
+    // riga mai riempita (se l'input finisce prima) mostrerebbe byte a caso.
     char voci[righe][larghezza] = {};
     int numero = 0;
     char risposta = 'n';
@@ -46,7 +49,7 @@ int main()
             break;
         // carica e visualizza si fidano del conteggio. Con un numero piu'
         // grande delle righe scriverebbero e leggerebbero fuori dalla tabella:
-        // per questo il numero si ferma al numero delle righe.
+        // per questo numero non puo' superare righe.
         numero = std::min(numero, righe);
         carica(voci, numero);
         std::cout << "\n\n";
@@ -55,9 +58,10 @@ int main()
         std::cout << "\n\n\tVuoi riprovare ? < s / n >";
         if (!(std::cin >> risposta))  // l'input e' finito: schermata finale
             break;
-        // tolower vuole il valore di un unsigned char. Una lettera accentata in
-        // un char con segno e' un numero negativo, e passarlo cosi' a tolower
-        // e' un errore (comportamento indefinito): prima si converte.
+        // tolower vuole il valore di un unsigned char. Dove char ha il segno,
+        // come con g++ e con MSVC su un PC, una lettera accentata e' un numero
+        // negativo, e passarlo cosi' a tolower e' un errore (comportamento
+        // indefinito): per questo prima si converte.
         risposta = static_cast<char>(std::tolower(static_cast<unsigned char>(risposta)));
     } while (risposta == 's');
 
