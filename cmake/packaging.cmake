@@ -72,7 +72,13 @@ endif()
 
 set(CPACK_PACKAGE_NAME voci)
 set(CPACK_PACKAGE_VENDOR "voci")
-set(CPACK_PACKAGE_CONTACT "voci <voci@example.org>")
+# The .deb's Maintainer field. The default is a placeholder: a teacher or a
+# packager who hands the package out sets their own name and address, once, at
+# configure (cmake --preset package -DVOCI_PACKAGE_MAINTAINER="Name <address>"),
+# and the build folder keeps it.
+set(VOCI_PACKAGE_MAINTAINER "voci <voci@example.org>" CACHE STRING
+    "The Debian package's Maintainer: a name and an e-mail address in angle brackets")
+set(CPACK_PACKAGE_CONTACT "${VOCI_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "classroom exercise: fill a table of five words and list it, in Italian")
 # Lines of the long description stay under 80 columns: apt show prints them as
 # they are.

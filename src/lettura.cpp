@@ -27,9 +27,9 @@ std::size_t lettere_intere(const char* riga, std::size_t n, unsigned char esclus
     return n;
 }
 
-// Drops the rest of the line and its end. Not in.ignore(..., '\n'): a file
-// whose lines end in a lone CR, as some older editors save them, has no line
-// feed, and the whole of it would go.
+// Scarta il resto della riga e il suo a capo. Non in.ignore(..., '\n'): alcuni
+// editor meno recenti chiudono le righe con un CR da solo, senza line feed, e
+// in un file cosi' verrebbe scartato tutto il resto del file.
 void salta_riga(std::istream& in)
 {
     std::streambuf& sorgente = *in.rdbuf();
@@ -45,20 +45,24 @@ void salta_riga(std::istream& in)
 
 Esito leggi_numero(std::istream& in, int& numero)
 {
-    // A failed conversion stores 0 and an out-of-range one INT_MAX or INT_MIN;
-    // starting from 0 also covers the input ending before any digit.
+    // Se la conversione fallisce, >> scrive 0; se il numero e' fuori dai
+    // limiti, scrive INT_MAX o INT_MIN. Partire da 0 copre anche l'input che
+    // finisce prima di una cifra.
     numero = 0;
     if (in >> numero)
         return Esito::letto;
     if (numero != 0) {
-        // Out of range, yet a count. Only the failure is cleared: input that
-        // ended right after the digits (Ctrl+D at a terminal) has still ended,
-        // and the next read must not wait for more.
+        // Fuori dai limiti, ma e' comunque un numero. Si toglie solo l'errore:
+        // se l'input e' finito subito dopo le cifre (Ctrl+D a un terminale),
+        // resta finito, e la lettura seguente non deve aspettare altro.
         in.clear(in.rdstate() & std::ios::eofbit);
         return Esito::letto;
     }
     if (in.eof())
         return Esito::finito;
+    // Non era un numero. Dopo un errore lo stream resta in errore: ogni lettura
+    // seguente fallisce subito, e la parola sbagliata resta nell'input. Senza
+    // clear e salta_riga il titolo tornerebbe all'infinito, senza mai aspettare.
     in.clear();
     salta_riga(in);
     return Esito::scartato;
@@ -66,7 +70,7 @@ Esito leggi_numero(std::istream& in, int& numero)
 
 void leggi_parola(std::istream& in, char* riga, std::size_t dimensione, const Codifica& codifica)
 {
-    const std::istream::sentry pronto(in);  // skips the leading white space
+    const std::istream::sentry pronto(in);  // salta gli spazi iniziali
     if (!pronto || dimensione == 0)
         return;
 
@@ -82,7 +86,7 @@ void leggi_parola(std::istream& in, char* riga, std::size_t dimensione, const Co
     int c = sorgente.sgetc();
     for (; !spazio(c) && n < capienza; c = sorgente.snextc()) {
         riga[n++] = static_cast<char>(c);
-        // The byte after a lead byte is its second half, whatever its value.
+        // Il byte dopo un byte iniziale e' la sua seconda meta', qualunque valore abbia.
         a_meta = !a_meta && codifica.iniziali[static_cast<unsigned char>(c)];
     }
 

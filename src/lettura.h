@@ -1,53 +1,58 @@
 #pragma once
 
-// How the exercise reads a count and a word from the keyboard.
+// Come l'esercizio legge dalla tastiera un numero e una parola.
 
 #include <bitset>
 #include <cstddef>
 #include <iosfwd>
 
-// How a count read ended.
+// Come e' finita la lettura di un numero.
 enum class Esito {
-    letto,     // a count was read
-    scartato,  // not a number: the rest of its line was dropped
-    finito,    // the input has ended
+    letto,     // e' stato letto un numero
+    scartato,  // non era un numero: il resto della riga e' stato scartato
+    finito,    // l'input e' finito
 };
 
-// Reads a decimal count. A number beyond the range of int becomes INT_MAX or
-// INT_MIN; anything after the digits stays in the input.
+// Legge un numero intero scritto in decimale. Un numero fuori dai limiti di
+// int diventa INT_MAX o INT_MIN. Quello che segue le cifre resta nell'input.
 Esito leggi_numero(std::istream& in, int& numero);
 
-// How the bytes typed make up letters. A word cut to fit its row must not end
-// in the first bytes of a letter: the row would hold a broken letter, and the
-// cut would throw away bytes that belonged to whole letters.
+// Come i byte scritti formano le lettere. Una lettera accentata puo' occupare
+// piu' di un byte. Quando una parola viene tagliata per stare nella sua riga,
+// il taglio non deve cadere dentro una lettera: la riga terrebbe solo i primi
+// byte della lettera, e sullo schermo comparirebbe un simbolo strano.
 struct Codifica {
     enum class Tipo {
-        utf8,          // a letter is 1 to 4 bytes; bytes 10xxxxxx continue one
-        byte_singolo,  // every byte is a letter (code pages 437, 850, 1252...)
-        byte_doppio,   // a lead byte and the byte after it are one letter (932, 936...)
+        utf8,          // una lettera occupa da 1 a 4 byte; i byte 10xxxxxx la continuano
+        byte_singolo,  // ogni byte e' una lettera (tabelle codici 437, 850, 1252...)
+        byte_doppio,   // un byte iniziale e il byte che lo segue sono una lettera (932, 936...)
     };
     Tipo tipo = Tipo::utf8;
-    std::bitset<256> iniziali;  // with byte_doppio: the bytes that start a two-byte letter
+    std::bitset<256> iniziali;  // con byte_doppio: i byte che cominciano una lettera di due byte
 };
 
-// A byte 10xxxxxx continues a UTF-8 letter; it never starts one.
+// Un byte 10xxxxxx continua una lettera UTF-8: non ne comincia mai una.
 inline bool continuazione_utf8(unsigned char ottetto)
 {
     return (ottetto & 0xC0) == 0x80;
 }
 
-// The encoding of standard input, which only the platform knows: the console
-// layer (console/) tells it. A file, a pipe and a POSIX terminal give UTF-8; a
-// Windows console gives its input code page.
+// La codifica dell'input. La conosce solo il sistema operativo, e la fornisce
+// il codice della cartella console/. Un file, una pipe e un terminale POSIX
+// danno UTF-8; una console di Windows da' la sua tabella codici di input.
 const Codifica& codifica_ingresso();
 
-// Reads one white-space-delimited word into the row of dimensione bytes,
-// NUL-terminated. A longer word keeps the whole letters that fit before the
-// NUL, as codifica makes letters of bytes, and the rest of it is dropped. When
-// no word is left, the row is not touched.
+// Salta spazi, tab e a capo, poi legge una parola (fino al prossimo spazio, tab
+// o a capo) nella riga di dimensione byte e la chiude con il NUL. Di una
+// parola piu' lunga restano le lettere intere che stanno prima del NUL
+// (codifica dice come i byte formano le lettere); il resto della parola viene
+// scartato. Se l'input e' finito e non c'e' nessuna parola, la riga non viene
+// toccata.
 void leggi_parola(std::istream& in, char* riga, std::size_t dimensione, const Codifica& codifica);
 
-// The same for a row of the caller's table, whose size its type tells.
+// La stessa cosa per una riga della tabella. La dimensione N non si passa:
+// il compilatore la ricava dal tipo della riga, char[larghezza], cioe' dalla
+// larghezza scritta nel tipo del parametro di carica.
 template <std::size_t N>
 void leggi_parola(std::istream& in, char (&riga)[N], const Codifica& codifica = codifica_ingresso())
 {

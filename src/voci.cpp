@@ -1,19 +1,25 @@
-// The exercise: a table of words that lives in main is filled from the
-// keyboard by one routine, carica, and listed by another, visualizza. Neither
-// routine owns the table: main lends it to each of them as an argument.
+// L'esercizio: una tabella di parole vive nel main. Una funzione, carica, la
+// riempie con le parole scritte alla tastiera; un'altra, visualizza, la mostra.
+// Nessuna delle due funzioni possiede la tabella: il main la passa a ciascuna
+// come argomento.
 
 #include <algorithm>
 #include <cctype>
 #include <iostream>
 
-#include "console.h"  // pulisci_schermo and attendi_tasto, from the console layer in console/
-#include "lettura.h"  // leggi_numero and leggi_parola: how a count and a word are read
+#include "console.h"  // pulisci_schermo e attendi_tasto, dalla cartella console/
+#include "lettura.h"  // leggi_numero e leggi_parola: come si leggono un numero e una parola
 
-// The table's size, each number written once. A routine receives the table as
-// a pointer to its first row, and the row width is part of that pointer's
-// type, char voci[][larghezza]: that is how voci[i] finds row i, larghezza
-// bytes further on for each i. The number of rows is not part of it; the
-// count travels beside the table, and the caller keeps it within the rows.
+// Le dimensioni della tabella. Ogni numero e' scritto una volta sola, qui:
+// per cambiarle basta cambiare queste due righe.
+// Una funzione riceve la tabella come puntatore alla sua prima riga: nel
+// parametro, char voci[][larghezza] vuol dire char (*voci)[larghezza]. Per
+// trovare la riga i la funzione deve sapere quanti byte occupa ogni riga: la
+// riga i comincia i * larghezza byte dopo la prima. Per questo la larghezza
+// fa parte del tipo del parametro, e il compilatore la conosce.
+// Il numero delle righe invece non serve a questo calcolo e non fa parte del
+// tipo: la funzione riceve a parte il conteggio, e chi la chiama deve tenerlo
+// entro le righe.
 constexpr int righe = 5;
 constexpr int larghezza = 30;
 
@@ -22,30 +28,40 @@ void visualizza(const char voci[][larghezza], int numero);
 
 int main()
 {
+    // = {} mette a zero tutta la tabella: ogni riga parte vuota. Senza, una
+    // riga mai riempita (se l'input finisce prima) mostrerebbe byte a caso.
     char voci[righe][larghezza] = {};
     int numero = 0;
     char risposta = 'n';
 
     do {
         Esito conteggio;
-        do {  // the title again until a number is typed
+        // Il titolo torna finche' non si scrive un numero: leggi_numero scarta
+        // la riga che non comincia con un numero (lettura.cpp spiega perche').
+        do {
             pulisci_schermo();
             std::cout
                 << "\n\t\tCaricamento di un array presente nel main,\n\n\t\t\t attraverso una funzione\n\n\n\t";
             std::cout << "Digita il nunmero delle voci che vuoi inserire : ";
             conteggio = leggi_numero(std::cin, numero);
         } while (conteggio == Esito::scartato);
-        if (conteggio == Esito::finito)
+        if (conteggio == Esito::finito)  // l'input e' finito: schermata finale
             break;
-        // The routines trust the count, so it must not reach past the table.
+        // carica e visualizza si fidano del conteggio. Con un numero piu'
+        // grande delle righe scriverebbero e leggerebbero fuori dalla tabella:
+        // per questo numero non puo' superare righe.
         numero = std::min(numero, righe);
         carica(voci, numero);
         std::cout << "\n\n";
         attendi_tasto();
         visualizza(voci, numero);
         std::cout << "\n\n\tVuoi riprovare ? < s / n >";
-        if (!(std::cin >> risposta))
+        if (!(std::cin >> risposta))  // l'input e' finito: schermata finale
             break;
+        // tolower vuole il valore di un unsigned char. Dove char ha il segno,
+        // come con g++ e con MSVC su un PC, una lettera accentata e' un numero
+        // negativo, e passarlo cosi' a tolower e' un errore (comportamento
+        // indefinito): per questo prima si converte.
         risposta = static_cast<char>(std::tolower(static_cast<unsigned char>(risposta)));
     } while (risposta == 's');
 
@@ -63,9 +79,12 @@ void carica(char voci[][larghezza], int numero)
     std::cout << "\n\n\t\t Inserimento dati \n\n";
     for (int i = 0; i < numero; i++) {
         std::cout << "\n\t Inserisci il " << i + 1 << " dato : ";
-        // Not std::cin >> voci[i]: that takes a word of any length and writes
-        // past the end of the row, over the next row or out of the table.
-        // leggi_parola keeps the whole letters that fit and drops the rest.
+        // Non std::cin >> voci[i]. In C++17 quella lettura non sa quanto e'
+        // lunga la riga: una parola troppo lunga scrive oltre la fine della
+        // riga, sopra la riga seguente o fuori dalla tabella. (Da C++20 si
+        // ferma alla fine della riga, ma il resto della parola diventa la voce
+        // seguente, e una lettera accentata puo' restare tagliata a meta'.)
+        // leggi_parola tiene le lettere intere che ci stanno e scarta il resto.
         leggi_parola(std::cin, voci[i]);
     }
 }

@@ -15,8 +15,16 @@ set(LEXGROG ${VOCI_TOOL_lexgrog})
 # check the very packages it hands out, made once.
 add_test(NAME packages_unpack_and_run
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package_test.sh ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}
-          ${VOCI_WINDOWS_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/transcripts/main_path ${PROJECT_VERSION})
+          ${VOCI_WINDOWS_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/transcripts/main_path ${PROJECT_VERSION}
+          "${VOCI_PACKAGE_MAINTAINER}")
 set_tests_properties(packages_unpack_and_run PROPERTIES TIMEOUT 300)
+
+# A Maintainer other than the default, set at configure, reaches the .deb's
+# control file: the program built and packaged again in a scratch folder.
+add_test(NAME deb_maintainer_is_the_configured_one COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/maintainer_test.sh
+  ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND} ${PROJECT_SOURCE_DIR} ${CMAKE_GENERATOR} ${CMAKE_MAKE_PROGRAM}
+  ${CMAKE_CXX_COMPILER})
+set_tests_properties(deb_maintainer_is_the_configured_one PROPERTIES TIMEOUT 300)
 
 # man's warnings are groff's -ww; lexgrog must find the page's NAME line.
 add_test(NAME manual_page_renders_without_warnings COMMAND sh -c

@@ -7,9 +7,9 @@
 # it and the licence at its top, and nothing else. A package older than the
 # program it should hold is a package from an earlier build, and fails.
 #
-#   package_test.sh CMAKE PACKAGES_DIR BUILD_DIR WINDOWS_BUILD_DIR TRANSCRIPT VERSION
+#   package_test.sh CMAKE PACKAGES_DIR BUILD_DIR WINDOWS_BUILD_DIR TRANSCRIPT VERSION MAINTAINER
 set -eu
-cmake=$1 packages=$2 build=$3 windows=$4 transcript=$5 version=$6
+cmake=$1 packages=$2 build=$3 windows=$4 transcript=$5 version=$6 maintainer=$7
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/voci-package-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 fail() {
@@ -28,6 +28,8 @@ done
 # The Debian package.
 [ "$(dpkg-deb -f "$deb" Package)" = voci ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
+[ "$(dpkg-deb -f "$deb" Maintainer)" = "$maintainer" ] ||
+    fail "Maintainer is \"$(dpkg-deb -f "$deb" Maintainer)\", not VOCI_PACKAGE_MAINTAINER's \"$maintainer\""
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "no dependency on libc6: $(dpkg-deb -f "$deb" Depends)"
 dpkg-deb -x "$deb" "$scratch/root"
 files=$(cd "$scratch/root" && find . -type f | sort | tr '\n' ' ')
