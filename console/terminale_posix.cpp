@@ -55,8 +55,9 @@ constexpr int segnali_di_arresto[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 // musl's holds 32 slots, of which the kernel fills 19.
 constexpr int caratteri_posix[] = {VEOF, VEOL, VERASE, VINTR, VKILL, VMIN, VQUIT, VSTART, VSTOP, VSUSP, VTIME};
 
-}  // namespace
-
+// The settings of key mode, from the terminal's own: no line editing, no echo,
+// no flow control, no extended keys (Ctrl+V, Ctrl+O); Ctrl+C and Ctrl+Z still
+// signal.
 termios modo_tasto_da(const termios& base)
 {
     termios tasto = base;
@@ -69,6 +70,7 @@ termios modo_tasto_da(const termios& base)
     return tasto;
 }
 
+// Whether two settings agree on the flags and the control characters POSIX names.
 bool stesse_impostazioni(const termios& a, const termios& b)
 {
     if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag || a.c_lflag != b.c_lflag)
@@ -93,8 +95,6 @@ bool primo_piano_libero(pid_t gruppo)
     errno = errno_salvato;
     return nessun_gruppo;
 }
-
-namespace {
 
 bool in_primo_piano()
 {

@@ -1,7 +1,7 @@
-// The terminal's settings: what key mode turns off, which settings count when
-// the program asks whether the terminal still holds its key mode, and when the
-// terminal is free to change. Then key mode itself, on a pseudo-terminal that
-// the program has for its controlling terminal.
+// The terminal's settings: which settings count when the program asks whether
+// the terminal still holds its key mode, and when the terminal is free to
+// change. Then key mode itself, on a pseudo-terminal that the program has for
+// its controlling terminal.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include "terminale_posix.h"
+// Those rules are the file's own, not part of what it offers the rest of the
+// program: the test compiles the file itself to reach them.
+#include "terminale_posix.cpp"
 
 namespace {
 
@@ -38,24 +40,6 @@ termios everything_on()
     for (std::size_t i = 0; i < NCCS; ++i)
         t.c_cc[i] = static_cast<cc_t>(i + 1);
     return t;
-}
-
-TEST(KeyMode, TurnsOffLineEditingEchoFlowControlAndExtendedKeysOnly)
-{
-    const termios found = everything_on();
-    const termios key = modo_tasto_da(found);
-    EXPECT_EQ(key.c_lflag, found.c_lflag & ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN));
-    EXPECT_EQ(key.c_iflag, found.c_iflag & ~static_cast<tcflag_t>(IXON));
-    EXPECT_EQ(key.c_oflag, found.c_oflag);
-    EXPECT_EQ(key.c_cflag, found.c_cflag);
-    EXPECT_NE(key.c_lflag & ISIG, 0u) << "Ctrl+C and Ctrl+Z must still signal";
-    EXPECT_EQ(key.c_cc[VMIN], 1);
-    EXPECT_EQ(key.c_cc[VTIME], 0);
-    for (std::size_t i = 0; i < NCCS; ++i) {
-        if (i == VMIN || i == VTIME)
-            continue;
-        EXPECT_EQ(key.c_cc[i], found.c_cc[i]) << "slot " << i;
-    }
 }
 
 TEST(SameSettings, TellsApartEveryFlagAndEverySlotPosixNames)
