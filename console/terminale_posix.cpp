@@ -237,6 +237,10 @@ void installa_gestori()
     // Ignoring SIGCONT cannot keep the program from being continued, only from
     // knowing it, and a pause continued unknowingly would read in line mode.
     imposta_gestore(SIGCONT, su_ripresa);
+    // A signal mask is inherited through exec: a signal left blocked by
+    // whoever started the program would never reach its handler. One that was
+    // ignored stays ignored all the same.
+    ::sigprocmask(SIG_UNBLOCK, &segnali_gestiti, nullptr);
 }
 
 }  // namespace

@@ -1117,3 +1117,61 @@ INSTANTIATE_TEST_SUITE_P(Shells, OwnCommandOfTheTerminal, testing::ValuesIn(shel
                          });
 
 }  // namespace
+
+// A signal mask is inherited through exec: whoever started the program may
+// have left signals blocked. The program unblocks those it handles. With
+// SIGCONT blocked it would not learn that fg continued it after a stop from
+// outside, and the pause would read in line mode: the key echoed, and Enter
+// needed.
+class BlockedAtStart : public Terminal, public testing::WithParamInterface<Shell> {
+protected:
+    BlockedAtStart() : Terminal(interactive(std::string(GetParam().program) + " -i")) {}
+
+    // Starts the program as a job with these signals blocked (env's
+    // --block-signal: every signal when none is named), and takes it to the
+    // first pause of "1 uno"; its process id once it waits there, otherwise -1.
+    pid_t start_blocked_at_a_pause(const std::string& signals)
+    {
+        enter("sh -c 'echo $$ > pid; exec env --block-signal" + signals + " \"$VOCI\"'");
+        const pid_t voci = support::wait_for_pid_file(path("pid"), limit);
+        if (voci < 0 || !shows(title_rows))
+            return -1;
+        enter("1 uno");
+        return shows_line(pause_message) && support::wait_until_reading_stdin(voci, limit) ? voci : -1;
+    }
+};
+
+TEST_P(BlockedAtStart, SigcontBlockedAStopFromOutsideAndFgLeaveThePauseInKeyMode)
+{
+    ASSERT_TRUE(shell("stty -g > stty"));
+    const std::string before = stty();
+    const pid_t voci = start_blocked_at_a_pause("=CONT");
+    ASSERT_GT(voci, 0);
+    ::kill(voci, SIGSTOP);
+    ASSERT_TRUE(stopped(voci));
+    enter("fg");
+    ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
+    finish_with_the_answer_as_a_line(voci);
+    ASSERT_TRUE(ended_with(0));
+    expect_resumed_pause_not_echoed();
+    ASSERT_TRUE(shell("stty -g > stty"));
+    EXPECT_EQ(stty(), before);
+}
+
+// Every signal blocked: Ctrl+C at a pause still gives the terminal back and
+// ends the program by SIGINT.
+TEST_P(BlockedAtStart, EverySignalBlockedCtrlCAtAPauseEndsItWithTheTerminalAsFound)
+{
+    ASSERT_TRUE(shell("stty -g > stty"));
+    const std::string before = stty();
+    ASSERT_GT(start_blocked_at_a_pause(""), 0);
+    pane.press("C-c");
+    ASSERT_TRUE(ended_with(128 + SIGINT));
+    ASSERT_TRUE(shell("stty -g > stty"));
+    EXPECT_EQ(stty(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, BlockedAtStart, testing::ValuesIn(shells),
+                         [](const testing::TestParamInfo<Shell>& info) {
+                             return std::string(info.param.name);
+                         });
