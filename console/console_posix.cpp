@@ -22,6 +22,21 @@ constexpr int attesa_seguito_ms = 100;
 
 const bool uscita_terminale = ::isatty(STDOUT_FILENO) == 1;
 
+// A terminal that refused key mode: a person is still at the keyboard, so the
+// pause waits for what one read of the terminal gives in the mode it has: in
+// line mode a line, echoed as it is typed and ended by Enter, all of it the
+// pause's.
+void attendi_riga()
+{
+    std::cout << messaggio_pausa << std::flush;
+    char riga[4096];  // a line of a terminal in line mode fits
+    const ssize_t letti = leggi_descrittore(STDIN_FILENO, riga, sizeof riga);
+    if (letti < 0)
+        termina_per_errore("standard input");
+    if (letti == 0 || riga[letti - 1] != '\n')
+        std::cout << '\n';
+}
+
 }  // namespace
 
 void pulisci_schermo()
@@ -36,8 +51,12 @@ void attendi_tasto()
 {
     // Without a terminal on standard input there is no key to wait for, and
     // the pause must not take the input that the dialogue reads.
-    if (!ingresso_da_terminale() || !entra_modo_tasto()) {
+    if (!ingresso_da_terminale()) {
         pausa_ridiretta();
+        return;
+    }
+    if (!entra_modo_tasto()) {
+        attendi_riga();
         return;
     }
     // Key mode is on before the message shows, so an early key is not echoed.
