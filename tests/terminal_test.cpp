@@ -1175,3 +1175,60 @@ INSTANTIATE_TEST_SUITE_P(Shells, BlockedAtStart, testing::ValuesIn(shells),
                          [](const testing::TestParamInfo<Shell>& info) {
                              return std::string(info.param.name);
                          });
+
+// Ctrl+Z while a line is read (the answer, then the next count), once a pause
+// has set up the handling of signals: the program stops with the terminal as
+// the shell gave it, and after fg the same read goes on, in line mode.
+class SuspendedAtALineAfterAPause : public Terminal, public testing::WithParamInterface<Shell> {
+protected:
+    SuspendedAtALineAfterAPause() : Terminal(interactive(std::string(GetParam().program) + " -i")) {}
+
+    // Ctrl+Z at the read the program is in, the settings checked while it is
+    // stopped, then fg; true once it reads again.
+    testing::AssertionResult suspend_and_resume(pid_t voci, const std::string& before)
+    {
+        if (!support::wait_until_reading_stdin(voci, limit))
+            return testing::AssertionFailure() << "not reading:\n" << support::shown(pane.screen());
+        pane.press("C-z");
+        if (auto stop = stopped(voci); !stop)
+            return stop;
+        if (auto asked = shell("stty -g > stty"); !asked)
+            return asked;
+        if (stty() != before)
+            return testing::AssertionFailure() << "suspended with the terminal changed: " << stty();
+        enter("fg");
+        if (!support::wait_until_reading_stdin(voci, limit))
+            return testing::AssertionFailure() << "not reading after fg:\n" << support::shown(pane.screen());
+        return testing::AssertionSuccess();
+    }
+};
+
+TEST_P(SuspendedAtALineAfterAPause, LeavesTheTerminalAsFoundAndTheDialogueGoesOnAfterFg)
+{
+    ASSERT_TRUE(shell("stty -g > stty"));
+    const std::string before = stty();
+    const pid_t voci = start_job_at_a_pause();
+    ASSERT_GT(voci, 0);
+    pane.type("x");
+    ASSERT_TRUE(shows(rows_of(screens::listing({"uno"}))));
+
+    ASSERT_TRUE(suspend_and_resume(voci, before));  // at the answer
+    pane.type("s");
+    EXPECT_TRUE(support::wait_until_reading_stdin(voci, limit)) << "the answer was taken without Enter";
+    pane.press("Enter");
+    ASSERT_TRUE(shows(title_rows));
+
+    ASSERT_TRUE(suspend_and_resume(voci, before));  // at the count
+    enter("1 uno");
+    ASSERT_TRUE(shows_line(pause_message));
+    ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
+    finish_with_the_answer_as_a_line(voci);
+    ASSERT_TRUE(ended_with(0));
+    ASSERT_TRUE(shell("stty -g > stty"));
+    EXPECT_EQ(stty(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, SuspendedAtALineAfterAPause, testing::ValuesIn(shells),
+                         [](const testing::TestParamInfo<Shell>& info) {
+                             return std::string(info.param.name);
+                         });
