@@ -1212,14 +1212,18 @@ TEST_P(SuspendedAtALineAfterAPause, LeavesTheTerminalAsFoundAndTheDialogueGoesOn
     pane.type("x");
     ASSERT_TRUE(shows(rows_of(screens::listing({"uno"}))));
 
+    // After fg the read goes on in line mode: what is typed is echoed on a row
+    // of its own, below the shell's lines, and Enter hands it over.
     ASSERT_TRUE(suspend_and_resume(voci, before));  // at the answer
     pane.type("s");
-    EXPECT_TRUE(support::wait_until_reading_stdin(voci, limit)) << "the answer was taken without Enter";
+    ASSERT_TRUE(shows_line("s")) << "not echoed";
     pane.press("Enter");
     ASSERT_TRUE(shows(title_rows));
 
     ASSERT_TRUE(suspend_and_resume(voci, before));  // at the count
-    enter("1 uno");
+    pane.type("1 uno");
+    ASSERT_TRUE(shows_line("1 uno")) << "not echoed";
+    pane.press("Enter");
     ASSERT_TRUE(shows_line(pause_message));
     ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
     finish_with_the_answer_as_a_line(voci);
