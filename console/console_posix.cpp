@@ -29,10 +29,15 @@ const bool uscita_terminale = ::isatty(STDOUT_FILENO) == 1;
 void attendi_riga()
 {
     std::cout << messaggio_pausa << std::flush;
-    char riga[4096];  // a line of a terminal in line mode fits
-    const ssize_t letti = leggi_descrittore(STDIN_FILENO, riga, sizeof riga);
-    if (letti < 0)
-        termina_per_errore("standard input");
+    // A read in line mode gives at most one line; a line longer than the
+    // buffer comes in more reads, all of them the pause's.
+    char riga[1024];
+    ssize_t letti;
+    do {
+        letti = leggi_descrittore(STDIN_FILENO, riga, sizeof riga);
+        if (letti < 0)
+            termina_per_errore("standard input");
+    } while (letti == static_cast<ssize_t>(sizeof riga) && riga[letti - 1] != '\n');
     if (letti == 0 || riga[letti - 1] != '\n')
         std::cout << '\n';
 }

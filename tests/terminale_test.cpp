@@ -327,8 +327,16 @@ TEST_F(RefusingKeyMode, APauseWaitsForALine)
     send("x");
     ASSERT_TRUE(shows("x")) << output;
     EXPECT_EQ(output.find("Visualizzazione"), std::string::npos) << "the pause did not wait:\n" << output;
-    send("\n");
+    // The whole line is the pause's, however long: none of it reaches the
+    // answer, which would otherwise be a "y" and end the dialogue.
+    send(std::string(2000, 'y') + "\n");
     ASSERT_TRUE(shows("dato 1 : uno")) << output;
+    ASSERT_TRUE(shows("< s / n >"));
+    send("s\n");
+    ASSERT_TRUE(shows("inserire : ")) << output;
+    send("0\n");
+    ASSERT_TRUE(shows(pause_message)) << output;
+    send("\n");
     ASSERT_TRUE(shows("< s / n >"));
     send("n\n");
     ASSERT_TRUE(shows(pause_message)) << output;
