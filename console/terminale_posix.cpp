@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace {
 
@@ -47,6 +48,16 @@ constexpr int segnali_fatali[] = {
     SIGEMT,
 #endif
 };
+
+template <typename Azione> void per_ogni_segnale_fatale(Azione azione)
+{
+    for (const int segnale : segnali_fatali)
+        azione(segnale);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    for (int segnale = SIGRTMIN; segnale <= SIGRTMAX; ++segnale)
+        azione(segnale);
+#endif
+}
 
 // The stops a handler can see: all but SIGSTOP.
 constexpr int segnali_di_arresto[] = {SIGTSTP, SIGTTIN, SIGTTOU};
@@ -116,12 +127,35 @@ template <typename Azione> void al_riparo(const sigset_t& segnali, Azione azione
     ::sigprocmask(SIG_SETMASK, &prima, nullptr);
 }
 
+// The state the handlers read changes only while none of them can run: inside
+// al_riparo, or inside a handler, whose mask holds them all. A change made
+// while one could run would show only as a rare race, so every change checks
+// it, and a mistake ends the program at once (by SIGABRT, whose handler gives
+// the terminal back).
+void verifica_al_riparo()
+{
+    sigset_t bloccati;
+    ::sigprocmask(SIG_BLOCK, nullptr, &bloccati);
+    bool al_riparo = true;
+    const auto verifica = [&](int segnale) {
+        if (sigismember(&segnali_gestiti, segnale) == 1 && sigismember(&bloccati, segnale) != 1)
+            al_riparo = false;
+    };
+    per_ogni_segnale_fatale(verifica);
+    for (const int segnale : segnali_di_arresto)
+        verifica(segnale);
+    verifica(SIGCONT);
+    if (!al_riparo)
+        std::abort();
+}
+
 // Gives back the settings found, if key mode is on. From the background only
 // while the terminal still holds our key mode (a stop from outside leaves it
 // so): any other settings there are the shell's, or the user's, and key mode
 // still counts as on until the program is in the foreground again.
 void rimetti_trovate()
 {
+    verifica_al_riparo();
     if (!applicato || (!in_primo_piano() && !ha_modo_tasto()))
         return;
     applicato = 0;
@@ -136,6 +170,7 @@ void rimetti_trovate()
 // (the user may have changed the settings while the program was stopped).
 bool applica_modo_tasto()
 {
+    verifica_al_riparo();
     termios attuali{};
     if (::tcgetattr(STDIN_FILENO, &attuali) != 0)
         return false;
@@ -211,16 +246,6 @@ void intercetta(int segnale, void (*gestore)(int))
     struct sigaction attuale {};
     if (::sigaction(segnale, nullptr, &attuale) == 0 && attuale.sa_handler != SIG_IGN)
         imposta_gestore(segnale, gestore);
-}
-
-template <typename Azione> void per_ogni_segnale_fatale(Azione azione)
-{
-    for (const int segnale : segnali_fatali)
-        azione(segnale);
-#if defined(SIGRTMIN) && defined(SIGRTMAX)
-    for (int segnale = SIGRTMIN; segnale <= SIGRTMAX; ++segnale)
-        azione(segnale);
-#endif
 }
 
 void installa_gestori()
