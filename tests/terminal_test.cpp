@@ -1236,3 +1236,29 @@ INSTANTIATE_TEST_SUITE_P(Shells, SuspendedAtALineAfterAPause, testing::ValuesIn(
                          [](const testing::TestParamInfo<Shell>& info) {
                              return std::string(info.param.name);
                          });
+
+// The cost of the wait for the rest of a key, at the closing pause, as the
+// manual states it: nothing reads after that pause, so a key typed within the
+// wait after Escape (read as Alt and that key) or after a Latin-1 letter that
+// looks like the start of a UTF-8 one (read to know that the letter has
+// ended) never reaches the shell. Here the next command comes with the key,
+// well within the wait; the shell gets the rest of it.
+class ClosingPauseWait : public Terminal, public testing::WithParamInterface<Key> {};
+
+TEST_P(ClosingPauseWait, TakesTheFirstKeyTypedWithinItAndTheShellGetsTheRest)
+{
+    const pid_t voci = start_and_pause("1 uno");
+    ASSERT_GT(voci, 0);
+    pane.type("x");
+    ASSERT_TRUE(shows(rows_of(screens::listing({"uno"}))));
+    enter("n");
+    ASSERT_TRUE(shows(closing_rows));
+    ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
+    pane.send_bytes(GetParam().bytes + "echo ABC\r");
+    ASSERT_TRUE(ended_with(0));
+    EXPECT_EQ(support::read_file(path("rest")), "cho ABC\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ClosingPauseWait,
+                         testing::Values(Key{"escape", "\x1b"}, Key{"latin1_a_grave", "\xe0"}),
+                         [](const testing::TestParamInfo<Key>& info) { return std::string(info.param.name); });
