@@ -136,16 +136,16 @@ void verifica_al_riparo()
 {
     sigset_t bloccati;
     ::sigprocmask(SIG_BLOCK, nullptr, &bloccati);
-    bool al_riparo = true;
+    bool tutti_bloccati = true;
     const auto verifica = [&](int segnale) {
         if (sigismember(&segnali_gestiti, segnale) == 1 && sigismember(&bloccati, segnale) != 1)
-            al_riparo = false;
+            tutti_bloccati = false;
     };
     per_ogni_segnale_fatale(verifica);
     for (const int segnale : segnali_di_arresto)
         verifica(segnale);
     verifica(SIGCONT);
-    if (!al_riparo)
+    if (!tutti_bloccati)
         std::abort();
 }
 

@@ -35,15 +35,18 @@ std::size_t lettere_intere(const char* riga, std::size_t n, unsigned char esclus
         // butterebbe via lettere intere.
         if (!continuazione_utf8(escluso))
             return n;
-        std::size_t primo = n;
-        while (primo > 0 && n - primo < 3 && continuazione_utf8(static_cast<unsigned char>(riga[primo - 1])))
-            --primo;
-        if (primo == 0)
+        // Si risale sui byte di continuazione prima del taglio, al più tre: il
+        // byte che li precede è il primo della lettera.
+        std::size_t inizio = n;
+        while (inizio > 0 && n - inizio < 3 &&
+               continuazione_utf8(static_cast<unsigned char>(riga[inizio - 1])))
+            --inizio;
+        if (inizio == 0)
             return n;
-        --primo;
+        --inizio;
         const auto annunciati =
-            static_cast<std::size_t>(byte_annunciati(static_cast<unsigned char>(riga[primo])));
-        return n - primo < annunciati ? primo : n;
+            static_cast<std::size_t>(byte_annunciati(static_cast<unsigned char>(riga[inizio])));
+        return n - inizio < annunciati ? inizio : n;
     }
     case Codifica::Tipo::byte_doppio:
         return a_meta ? n - 1 : n;
