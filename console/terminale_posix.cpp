@@ -49,16 +49,6 @@ constexpr int segnali_fatali[] = {
 #endif
 };
 
-template <typename Azione> void per_ogni_segnale_fatale(Azione azione)
-{
-    for (const int segnale : segnali_fatali)
-        azione(segnale);
-#if defined(SIGRTMIN) && defined(SIGRTMAX)
-    for (int segnale = SIGRTMIN; segnale <= SIGRTMAX; ++segnale)
-        azione(segnale);
-#endif
-}
-
 // The stops a handler can see: all but SIGSTOP.
 constexpr int segnali_di_arresto[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
@@ -130,10 +120,15 @@ template <typename Azione> void al_riparo(const sigset_t& segnali, Azione azione
 // The state the handlers read changes only while none of them can run: inside
 // al_riparo, or inside a handler, whose mask holds them all. A change made
 // while one could run would show only as a rare race, so every change checks
-// it, and a mistake ends the program at once (by SIGABRT, whose handler gives
-// the terminal back).
+// the mask, and a mistake ends the program at once, by SIGABRT, whose handler
+// gives the terminal back (and, checking again, must not abort again). The
+// real-time signals are left out of the check: under qemu-user some of them
+// never show as blocked.
 void verifica_al_riparo()
 {
+    static volatile sig_atomic_t fallita = 0;
+    if (fallita)
+        return;
     sigset_t bloccati;
     ::sigprocmask(SIG_BLOCK, nullptr, &bloccati);
     bool tutti_bloccati = true;
@@ -141,12 +136,15 @@ void verifica_al_riparo()
         if (sigismember(&segnali_gestiti, segnale) == 1 && sigismember(&bloccati, segnale) != 1)
             tutti_bloccati = false;
     };
-    per_ogni_segnale_fatale(verifica);
+    for (const int segnale : segnali_fatali)
+        verifica(segnale);
     for (const int segnale : segnali_di_arresto)
         verifica(segnale);
     verifica(SIGCONT);
-    if (!tutti_bloccati)
+    if (!tutti_bloccati) {
+        fallita = 1;
         std::abort();
+    }
 }
 
 // Gives back the settings found, if key mode is on. From the background only
@@ -246,6 +244,16 @@ void intercetta(int segnale, void (*gestore)(int))
     struct sigaction attuale {};
     if (::sigaction(segnale, nullptr, &attuale) == 0 && attuale.sa_handler != SIG_IGN)
         imposta_gestore(segnale, gestore);
+}
+
+template <typename Azione> void per_ogni_segnale_fatale(Azione azione)
+{
+    for (const int segnale : segnali_fatali)
+        azione(segnale);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    for (int segnale = SIGRTMIN; segnale <= SIGRTMAX; ++segnale)
+        azione(segnale);
+#endif
 }
 
 void installa_gestori()
