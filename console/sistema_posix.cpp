@@ -32,14 +32,19 @@ int attendi_con_select(int fd, short evento, int attesa_ms)
 
 // Once: >0 ready, 0 not within the wait, -1 failed. macOS's poll(2) does not
 // support devices and answers POLLNVAL at once for a terminal; select() waits
-// on one there as everywhere.
+// on one there as everywhere, if the descriptor is below FD_SETSIZE. Above,
+// no wait can be made: a failure, as select() itself would say, rather than a
+// "ready" that the caller would meet again and again.
 int attendi(int fd, short evento, int attesa_ms)
 {
     pollfd attesa{fd, evento, 0};
     const int pronti = ::poll(&attesa, 1, attesa_ms);
-    if (pronti == 1 && (attesa.revents & POLLNVAL) != 0 && fd >= 0 && fd < FD_SETSIZE)
+    if (pronti != 1 || (attesa.revents & POLLNVAL) == 0)
+        return pronti;
+    if (fd >= 0 && fd < FD_SETSIZE)
         return attendi_con_select(fd, evento, attesa_ms);
-    return pronti;
+    errno = EINVAL;
+    return -1;
 }
 
 // As long as it takes; false when the wait itself failed (errno says why):

@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -38,10 +41,10 @@ enum class Poll {
 
 std::atomic<Poll> poll_does{Poll::system};
 std::atomic<int> polls{0};
-// A code under test that asks again after a failure would spin for ever: after
-// this many failures the poll gives up failing, and the test that set it up
-// makes the wait end (a byte to read, room to write), so that the test fails
-// instead of hanging.
+// A code under test that asks again after a failure (or after POLLNVAL) would
+// spin for ever: after this many calls the poll passes the call on, and the
+// test that set it up makes the wait end (a byte to read, room to write), so
+// that the test fails instead of hanging.
 constexpr int failures_before_rescue = 1000;
 std::function<void()> rescue;
 
@@ -64,18 +67,23 @@ extern "C" int poll(pollfd* fds, nfds_t count, int timeout)
     case Poll::system:
         break;
     case Poll::unsupported:
-        for (nfds_t i = 0; i < count; ++i)
-            fds[i].revents = POLLNVAL;
-        return static_cast<int>(count);
+        if (polls <= failures_before_rescue) {
+            for (nfds_t i = 0; i < count; ++i)
+                fds[i].revents = POLLNVAL;
+            return static_cast<int>(count);
+        }
+        break;
     case Poll::failing:
         if (polls <= failures_before_rescue) {
             errno = ENOMEM;
             return -1;
         }
+        break;
+    }
+    if (polls == failures_before_rescue + 1) {
         poll_does = Poll::system;
         if (rescue)
             rescue();
-        break;
     }
     return system_poll(fds, count, timeout);
 }
@@ -164,6 +172,33 @@ TEST_F(Waits, ANonBlockingDescriptorIsWaitedOnWithoutSpinningWhereThePollCannotW
     typist.join();
     EXPECT_EQ(tasto.esito, EsitoTasto::letto);
     EXPECT_LE(polls.load(), 3) << "the reader spun on a descriptor it could not wait on";
+}
+
+// Where poll cannot wait on a descriptor, select() can only for one below
+// FD_SETSIZE: above that the wait cannot be made, and the read fails instead
+// of asking again and again.
+TEST_F(Waits, ADescriptorNoWaitCanTakeIsAFailedRead)
+{
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit before = limit;
+    limit.rlim_cur = std::max<rlim_t>(limit.rlim_cur, std::min<rlim_t>(limit.rlim_max, FD_SETSIZE + 1));
+    if (limit.rlim_cur <= FD_SETSIZE)
+        GTEST_SKIP() << "no descriptor above FD_SETSIZE can be had here";
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    Pipe pipe;
+    const int high = ::dup2(pipe.read, FD_SETSIZE);
+    ASSERT_EQ(high, FD_SETSIZE);
+    ::fcntl(high, F_SETFL, O_NONBLOCK);
+    poll_does = Poll::unsupported;
+    rescue = [&] { pipe.send("k"); };
+    char byte = 0;
+    errno = 0;
+    EXPECT_EQ(leggi_descrittore(high, &byte, 1), -1) << "read " << byte;
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(polls.load(), 1) << "asked again where no wait could be made";
+    ::close(high);
+    ::setrlimit(RLIMIT_NOFILE, &before);
 }
 
 // A wait that fails is a failed read, not a reason to read again.
