@@ -182,8 +182,11 @@ protected:
             ::dup2(terminal, 2);
             ::close(master);
             ::close(slave);
-            if (settings_refused && !refuse_terminal_settings())
+            if (settings_refused && !refuse_terminal_settings()) {
+                constexpr char why[] = "the test could not install its seccomp filter\n";
+                static_cast<void>(::write(2, why, sizeof why - 1));
                 ::_exit(126);
+            }
             ::execl(VOCI_PATH, VOCI_PATH, static_cast<char*>(nullptr));
             ::_exit(127);
         }
