@@ -125,13 +125,14 @@ TEST(Foreground, IsFreeUnlessAnotherExistingGroupHasIt)
     EXPECT_EQ(errno, 0) << "the check must not change errno: the signal handlers use it";
 }
 
-#ifdef __linux__
 // From here on, and in the program this process becomes, every change of a
 // terminal's settings fails with EPERM, as on a terminal that refuses them: a
 // seccomp filter on the ioctl requests that tcsetattr makes (were it to make
 // others, the pause would take its key in key mode, and the test would fail).
+// Only Linux has seccomp: elsewhere this fails, and the test is skipped.
 bool refuse_terminal_settings()
 {
+#ifdef __linux__
     constexpr unsigned argument = offsetof(seccomp_data, args[1])
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
                                   + 4
@@ -150,8 +151,10 @@ bool refuse_terminal_settings()
     sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
     return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
+#else
+    return false;
 #endif
+}
 
 // The program on a pseudo-terminal that is its controlling terminal.
 class OnPseudoTerminal : public testing::Test {
