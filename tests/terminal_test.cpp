@@ -1261,4 +1261,6 @@ TEST_P(ClosingPauseWait, TakesTheFirstKeyTypedWithinItAndTheShellGetsTheRest)
 
 INSTANTIATE_TEST_SUITE_P(Keys, ClosingPauseWait,
                          testing::Values(Key{"escape", "\x1b"}, Key{"latin1_a_grave", "\xe0"}),
-                         [](const testing::TestParamInfo<Key>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Key>& info) {
+                             return std::string(info.param.name);
+                         });
