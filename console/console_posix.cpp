@@ -22,6 +22,26 @@ constexpr int attesa_seguito_ms = 100;
 
 const bool uscita_terminale = ::isatty(STDOUT_FILENO) == 1;
 
+// A terminal that refused key mode: a person is still at the keyboard, so the
+// pause waits for what one read of the terminal gives in the mode it has: in
+// line mode a line, echoed as it is typed and ended by Enter, all of it the
+// pause's.
+void attendi_riga()
+{
+    std::cout << messaggio_pausa << std::flush;
+    // A read in line mode gives at most one line; a line longer than the
+    // buffer comes in more reads, all of them the pause's.
+    char riga[1024];
+    ssize_t letti;
+    do {
+        letti = leggi_descrittore(STDIN_FILENO, riga, sizeof riga);
+        if (letti < 0)
+            termina_per_errore("standard input");
+    } while (letti == static_cast<ssize_t>(sizeof riga) && riga[letti - 1] != '\n');
+    if (letti == 0 || riga[letti - 1] != '\n')
+        std::cout << '\n';
+}
+
 }  // namespace
 
 void pulisci_schermo()
@@ -36,8 +56,12 @@ void attendi_tasto()
 {
     // Without a terminal on standard input there is no key to wait for, and
     // the pause must not take the input that the dialogue reads.
-    if (!ingresso_da_terminale() || !entra_modo_tasto()) {
+    if (!ingresso_da_terminale()) {
         pausa_ridiretta();
+        return;
+    }
+    if (!entra_modo_tasto()) {
+        attendi_riga();
         return;
     }
     // Key mode is on before the message shows, so an early key is not echoed.

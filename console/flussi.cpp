@@ -1,6 +1,7 @@
 #include "flussi.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <streambuf>
@@ -81,10 +82,13 @@ public:
             std::memmove(dati_, gptr(), static_cast<std::size_t>(restano));
             setg(dati_, dati_, dati_ + restano);
         }
-        if (egptr() < dati_ + sizeof dati_) {
-            *egptr() = byte;
-            setg(eback(), gptr(), egptr() + 1);
-        }
+        // Were the reasoning above wrong, the byte, a key the user typed,
+        // would be lost without a sign: better to end at once, by SIGABRT,
+        // whose handler gives the terminal back.
+        if (egptr() == dati_ + sizeof dati_)
+            std::abort();
+        *egptr() = byte;
+        setg(eback(), gptr(), egptr() + 1);
     }
 
 protected:

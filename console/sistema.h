@@ -30,10 +30,12 @@ bool ingresso_da_tastiera();
 // is lost and nothing is taken for the end.
 
 // Reads up to quanti bytes, waiting as long as it takes: how many were read,
-// 0 once the input has ended, -1 on a failure (errno says which).
+// 0 once the input has ended, -1 on a failure of the read or of the wait
+// (errno says which).
 ssize_t leggi_descrittore(int fd, void* dati, std::size_t quanti);
 
 // Waits until fd has input, for at most attesa_ms milliseconds (-1: as long as
-// it takes); whether it has.
-bool attendi_ingresso(int fd, int attesa_ms);
+// it takes): 1 once it has, 0 if none came within the wait, -1 when the wait
+// failed (errno says why).
+int attendi_ingresso(int fd, int attesa_ms);
 #endif

@@ -32,19 +32,30 @@ int attendi_con_select(int fd, short evento, int attesa_ms)
 
 // Once: >0 ready, 0 not within the wait, -1 failed. macOS's poll(2) does not
 // support devices and answers POLLNVAL at once for a terminal; select() waits
-// on one there as everywhere.
+// on one there as everywhere, if the descriptor is below FD_SETSIZE. Above,
+// no wait can be made: a failure, as select() itself would say, rather than a
+// "ready" that the caller would meet again and again.
 int attendi(int fd, short evento, int attesa_ms)
 {
     pollfd attesa{fd, evento, 0};
     const int pronti = ::poll(&attesa, 1, attesa_ms);
-    if (pronti == 1 && (attesa.revents & POLLNVAL) != 0 && fd >= 0 && fd < FD_SETSIZE)
+    if (pronti != 1 || (attesa.revents & POLLNVAL) == 0)
+        return pronti;
+    if (fd >= 0 && fd < FD_SETSIZE)
         return attendi_con_select(fd, evento, attesa_ms);
-    return pronti;
+    errno = EINVAL;
+    return -1;
 }
 
-void attendi_pronto(int fd, short evento)
+// As long as it takes; false when the wait itself failed (errno says why):
+// asked again, a failed wait would fail again, and the caller would spin.
+bool attendi_pronto(int fd, short evento)
 {
-    while (attendi(fd, evento, -1) < 0 && errno == EINTR) {
+    for (;;) {
+        if (attendi(fd, evento, -1) >= 0)
+            return true;
+        if (errno != EINTR)
+            return false;
     }
 }
 
@@ -54,8 +65,8 @@ ssize_t scrivi_descrittore(int fd, const void* dati, std::size_t quanti)
         const ssize_t scritti = ::write(fd, dati, quanti);
         if (scritti >= 0 || (errno != EINTR && !da_attendere(errno)))
             return scritti;
-        if (errno != EINTR)
-            attendi_pronto(fd, POLLOUT);
+        if (errno != EINTR && !attendi_pronto(fd, POLLOUT))
+            return -1;
     }
 }
 
@@ -67,18 +78,18 @@ ssize_t leggi_descrittore(int fd, void* dati, std::size_t quanti)
         const ssize_t letti = ::read(fd, dati, quanti);
         if (letti >= 0 || (errno != EINTR && !da_attendere(errno)))
             return letti;
-        if (errno != EINTR)
-            attendi_pronto(fd, POLLIN);
+        if (errno != EINTR && !attendi_pronto(fd, POLLIN))
+            return -1;
     }
 }
 
-bool attendi_ingresso(int fd, int attesa_ms)
+int attendi_ingresso(int fd, int attesa_ms)
 {
     int pronti;
     do
         pronti = attendi(fd, POLLIN, attesa_ms);
     while (pronti < 0 && errno == EINTR);
-    return pronti > 0;
+    return pronti > 0 ? 1 : pronti;
 }
 
 std::size_t leggi_ingresso(char* dati, std::size_t quanti)
@@ -93,8 +104,13 @@ void scrivi_uscita(const char* dati, std::size_t quanti)
 {
     while (quanti > 0) {
         const ssize_t scritti = scrivi_descrittore(STDOUT_FILENO, dati, quanti);
-        if (scritti < 0)
+        if (scritti <= 0) {
+            // Nothing written and nothing said why: the next write would do
+            // no better.
+            if (scritti == 0)
+                errno = EIO;
             termina_per_errore("standard output");
+        }
         dati += scritti;
         quanti -= static_cast<std::size_t>(scritti);
     }

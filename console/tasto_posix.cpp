@@ -61,8 +61,11 @@ bool primo_byte(Sorgente& s, unsigned char& byte)
 // The next byte of the same key, if it comes within the wait.
 int seguito(Sorgente& s)
 {
-    if (!attendi_ingresso(s.fd, s.attesa_ms))
+    const int pronto = attendi_ingresso(s.fd, s.attesa_ms);
+    if (pronto <= 0) {
+        s.guasto = s.guasto || pronto < 0;
         return nessuno;
+    }
     unsigned char byte = 0;
     const ssize_t letti = leggi_descrittore(s.fd, &byte, 1);
     s.guasto = s.guasto || letti < 0;

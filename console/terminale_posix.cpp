@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace {
 
@@ -55,8 +56,9 @@ constexpr int segnali_di_arresto[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 // musl's holds 32 slots, of which the kernel fills 19.
 constexpr int caratteri_posix[] = {VEOF, VEOL, VERASE, VINTR, VKILL, VMIN, VQUIT, VSTART, VSTOP, VSUSP, VTIME};
 
-}  // namespace
-
+// The settings of key mode, from the terminal's own: no line editing, no echo,
+// no flow control, no extended keys (Ctrl+V, Ctrl+O); Ctrl+C and Ctrl+Z still
+// signal.
 termios modo_tasto_da(const termios& base)
 {
     termios tasto = base;
@@ -69,6 +71,7 @@ termios modo_tasto_da(const termios& base)
     return tasto;
 }
 
+// Whether two settings agree on the flags and the control characters POSIX names.
 bool stesse_impostazioni(const termios& a, const termios& b)
 {
     if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag || a.c_lflag != b.c_lflag)
@@ -94,8 +97,6 @@ bool primo_piano_libero(pid_t gruppo)
     return nessun_gruppo;
 }
 
-namespace {
-
 bool in_primo_piano()
 {
     return primo_piano_libero(::tcgetpgrp(STDIN_FILENO));
@@ -116,12 +117,43 @@ template <typename Azione> void al_riparo(const sigset_t& segnali, Azione azione
     ::sigprocmask(SIG_SETMASK, &prima, nullptr);
 }
 
+// The state the handlers read changes only while none of them can run: inside
+// al_riparo, or inside a handler, whose mask holds them all. A change made
+// while one could run would show only as a rare race, so every change checks
+// the mask, and a mistake ends the program at once, by SIGABRT, whose handler
+// gives the terminal back (and, checking again, must not abort again). The
+// real-time signals are left out of the check: under qemu-user some of them
+// never show as blocked.
+void verifica_al_riparo()
+{
+    static volatile sig_atomic_t fallita = 0;
+    if (fallita)
+        return;
+    sigset_t bloccati;
+    ::sigprocmask(SIG_BLOCK, nullptr, &bloccati);
+    bool tutti_bloccati = true;
+    const auto verifica = [&](int segnale) {
+        if (sigismember(&segnali_gestiti, segnale) == 1 && sigismember(&bloccati, segnale) != 1)
+            tutti_bloccati = false;
+    };
+    for (const int segnale : segnali_fatali)
+        verifica(segnale);
+    for (const int segnale : segnali_di_arresto)
+        verifica(segnale);
+    verifica(SIGCONT);
+    if (!tutti_bloccati) {
+        fallita = 1;
+        std::abort();
+    }
+}
+
 // Gives back the settings found, if key mode is on. From the background only
 // while the terminal still holds our key mode (a stop from outside leaves it
 // so): any other settings there are the shell's, or the user's, and key mode
 // still counts as on until the program is in the foreground again.
 void rimetti_trovate()
 {
+    verifica_al_riparo();
     if (!applicato || (!in_primo_piano() && !ha_modo_tasto()))
         return;
     applicato = 0;
@@ -136,6 +168,7 @@ void rimetti_trovate()
 // (the user may have changed the settings while the program was stopped).
 bool applica_modo_tasto()
 {
+    verifica_al_riparo();
     termios attuali{};
     if (::tcgetattr(STDIN_FILENO, &attuali) != 0)
         return false;
@@ -237,6 +270,10 @@ void installa_gestori()
     // Ignoring SIGCONT cannot keep the program from being continued, only from
     // knowing it, and a pause continued unknowingly would read in line mode.
     imposta_gestore(SIGCONT, su_ripresa);
+    // A signal mask is inherited through exec: a signal left blocked by
+    // whoever started the program would never reach its handler. One that was
+    // ignored stays ignored all the same.
+    ::sigprocmask(SIG_UNBLOCK, &segnali_gestiti, nullptr);
 }
 
 }  // namespace

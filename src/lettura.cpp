@@ -5,20 +5,49 @@
 
 namespace {
 
-// Longest UTF-8 sequence is 4 bytes, so a cut is at most 3 bytes inside one.
-constexpr int passi_indietro = 3;
+// Quanti byte annuncia il primo byte di una lettera UTF-8: 2, 3 o 4. Ogni
+// altro byte (un carattere ASCII, un byte di continuazione spaiato, un byte che
+// in UTF-8 non apre nessuna lettera) è una lettera di un byte solo.
+int byte_annunciati(unsigned char primo)
+{
+    if (primo >= 0xC2 && primo <= 0xDF)
+        return 2;
+    if (primo >= 0xE0 && primo <= 0xEF)
+        return 3;
+    if (primo >= 0xF0 && primo <= 0xF4)
+        return 4;
+    return 1;
+}
 
-// How many bytes of a word cut after n bytes form whole letters. escluso is the
-// first byte left out; a_meta tells that the last byte kept starts a two-byte
-// letter.
+// Quanti dei primi n byte di una parola formano lettere intere. escluso è il
+// primo byte lasciato fuori; a_meta dice che l'ultimo byte tenuto apre una
+// lettera di due byte.
 std::size_t lettere_intere(const char* riga, std::size_t n, unsigned char escluso, bool a_meta,
                            const Codifica& codifica)
 {
     switch (codifica.tipo) {
-    case Codifica::Tipo::utf8:
-        for (int i = 0; i < passi_indietro && n > 0 && continuazione_utf8(escluso); ++i)
-            escluso = static_cast<unsigned char>(riga[--n]);
-        return n;
+    case Codifica::Tipo::utf8: {
+        // Si torna indietro solo sulla lettera che il taglio spezzerebbe: il
+        // suo primo byte ne annuncia più di quanti ne stanno prima del taglio,
+        // e la lettera continua dopo. Un byte da 80 a BF che non segue un primo
+        // byte è una lettera a sé (nella codifica di Windows sono l'euro, il
+        // grado, le virgolette basse...): tornare indietro su ognuno
+        // butterebbe via lettere intere.
+        if (!continuazione_utf8(escluso))
+            return n;
+        // Si risale sui byte di continuazione prima del taglio, al più tre: il
+        // byte che li precede è il primo della lettera.
+        std::size_t inizio = n;
+        while (inizio > 0 && n - inizio < 3 &&
+               continuazione_utf8(static_cast<unsigned char>(riga[inizio - 1])))
+            --inizio;
+        if (inizio == 0)
+            return n;
+        --inizio;
+        const auto annunciati =
+            static_cast<std::size_t>(byte_annunciati(static_cast<unsigned char>(riga[inizio])));
+        return n - inizio < annunciati ? inizio : n;
+    }
     case Codifica::Tipo::byte_doppio:
         return a_meta ? n - 1 : n;
     case Codifica::Tipo::byte_singolo:

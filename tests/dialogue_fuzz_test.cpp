@@ -102,7 +102,8 @@ private:
     }
 
     // One letter or byte of a word: mostly ASCII, then UTF-8 letters of 2 to
-    // 4 bytes, NUL, stray high bytes and control characters.
+    // 4 bytes, NUL, stray high bytes and control characters, and runs of the
+    // bytes 80-BF that a Windows-1252 file holds as letters.
     std::string piece()
     {
         switch (between(0, 19)) {
@@ -122,6 +123,9 @@ private:
             return std::string(1, pick<char>({'\x01', '\x07', '\x08', '\x1b', '\x7f'}));
         case 7:
             return std::string(1, byte_between('0', '9'));
+        case 8:
+            // A run of letters of a Windows-1252 file: euro, degree, guillemets...
+            return std::string(static_cast<std::size_t>(between(1, 5)), byte_between(0x80, 0xBF));
         default:
             return std::string(1, byte_between('a', 'z'));
         }
@@ -156,8 +160,9 @@ private:
 // What the program must write for an input, worked out from its reading
 // rules alone, pass by pass: the count (clamped to the table's 5 rows, a
 // dropped line when it is not a number), the rows filled (a row keeps its word
-// from an earlier pass; a word beyond 29 bytes is cut at a whole UTF-8
-// letter), the rows listed, and the answer that ends the dialogue.
+// from an earlier pass; a word keeps the whole UTF-8 letters that fit in 29
+// bytes, a stray byte being a letter of its own), the rows listed, and the
+// answer that ends the dialogue.
 class Model {
 public:
     explicit Model(std::string_view input) : input_(input) {}
@@ -189,6 +194,23 @@ private:
     static bool white(char c) { return std::string_view(" \t\n\v\f\r").find(c) != std::string_view::npos; }
     static bool digit(char c) { return c >= '0' && c <= '9'; }
     static bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+    // The length of the letter the text starts with, as UTF-8 makes letters:
+    // a lead byte C2-F4 and the continuation bytes it announces, as many of
+    // them as follow it; any other byte (ASCII, a stray continuation byte, a
+    // byte UTF-8 never uses) is a letter of its own.
+    static std::size_t letter_length(std::string_view text)
+    {
+        const auto lead = static_cast<unsigned char>(text[0]);
+        const std::size_t announced = lead >= 0xF0 && lead <= 0xF4   ? 4
+                                      : lead >= 0xE0 && lead <= 0xEF ? 3
+                                      : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                                     : 1;
+        std::size_t length = 1;
+        while (length < announced && length < text.size() && continuation(text[length]))
+            ++length;
+        return length;
+    }
 
     bool at_end() const { return at_ >= input_.size(); }
     void skip_white()
@@ -235,10 +257,10 @@ private:
         while (!at_end() && !white(input_[at_]))
             ++at_;
         const std::string_view word = input_.substr(from, at_ - from);
-        std::size_t n = std::min<std::size_t>(word.size(), 29);
-        if (word.size() > 29)
-            for (int back = 0; back < 3 && n > 0 && continuation(word[n]); ++back)
-                --n;
+        // Whole letters, from the first, while they fit in 29 bytes.
+        std::size_t n = 0;
+        for (std::size_t next; n < word.size() && (next = n + letter_length(word.substr(n))) <= 29;)
+            n = next;
         row.assign(word.substr(0, n));
         row = row.substr(0, row.find('\0'));  // a NUL ends what is listed
     }
@@ -306,6 +328,15 @@ TEST(Model, FollowsTheReadingRulesPassByPass)
         {"99999999999 a b c d e s -2147483649 n", pass({"a", "b", "c", "d", "e"}) + pass({}) + end},
         // Cut at 29 bytes, earlier only to keep a letter whole; a NUL ends the row.
         {"2 " + a29 + "bb " + std::string(28, 'a') + "\xc3\xa8 n", pass({a29, std::string(28, 'a')}) + end},
+        // A stray byte from 80 to BF is a letter of its own; a letter whose
+        // bytes run past the 29th goes whole; an unfinished one is kept.
+        {"3 " + std::string(28, 'a') + "\x80\x80 " + std::string(26, 'a') + "\xb0\xb0\xb0\xb0\xb0 " +
+             std::string(25, 'a') + "\x80\x80\xe2\x82\xac n",
+         pass({std::string(28, 'a') + "\x80", std::string(26, 'a') + "\xb0\xb0\xb0",
+               std::string(25, 'a') + "\x80\x80"}) +
+             end},
+        {"2 " + std::string(27, 'a') + "\xe2\x82z " + std::string(28, 'a') + "\xc3\xc3\xa8 n",
+         pass({std::string(27, 'a') + "\xe2\x82", std::string(28, 'a') + "\xc3"}) + end},
         {std::string("1 ab\0cd S 0 N", 14), pass({"ab"}) + pass({}) + end},
         // Not a number: the rest of its line goes, up to a line feed or a CR.
         {"tre 4\r2 x y n", counted(1) + pass({"x", "y"}) + end},

@@ -98,8 +98,26 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"three_byte_letter_across_the_cut", a27 + "\xe2\x82\xac y", a27, " y"},
         WordCase{"four_byte_letter_across_the_cut", a27 + "\xf0\x9f\x98\x80 y", a27, " y"},
         WordCase{"letter_ending_at_the_cut", a27 + "\xc3\xa8z", a27 + "\xc3\xa8", ""},
-        WordCase{"cut_moves_back_at_most_three_bytes", a27 + "\x80\x80\x80\x80\x80", std::string(26, 'a'),
+        // A byte from 80 to BF that follows no lead byte is a letter of its
+        // own: an "ANSI" file from Windows holds them as the euro sign, the
+        // degree sign, guillemets... Only a letter the cut would split goes.
+        WordCase{"stray_continuation_bytes_at_the_cut", a28 + "\x80\x80 x", a28 + "\x80", " x"},
+        WordCase{"windows_1252_degree_signs", b26 + repeated("\xb0", 5) + "\nx", b26 + repeated("\xb0", 3),
+                 "\nx"},
+        WordCase{"stray_bytes_then_a_letter_across_the_cut", std::string(25, 'a') + "\x80\x80\xe2\x82\xac y",
+                 std::string(25, 'a') + "\x80\x80", " y"},
+        WordCase{"letter_then_a_stray_byte_at_the_cut", std::string(26, 'a') + "\xc3\xa8\x80\x80 y",
+                 std::string(26, 'a') + "\xc3\xa8\x80", " y"},
+        WordCase{"four_byte_letter_then_a_stray_byte_at_the_cut",
+                 std::string(25, 'a') + "\xf0\x9f\x98\x80\x80\x80", std::string(25, 'a') + "\xf0\x9f\x98\x80",
                  ""},
+        WordCase{"lead_byte_not_followed_by_its_letter_kept", a28 + "\xc3z y", a28 + "\xc3", " y"},
+        WordCase{"unfinished_letter_at_the_cut_kept", a27 + "\xe2\x82z y", a27 + "\xe2\x82", " y"},
+        WordCase{"byte_that_starts_no_letter_then_a_stray_byte", a28 + "\xff\x80 y", a28 + "\xff", " y"},
+        // C0, C1 and F5 to FF start no UTF-8 letter: each is a letter of its own.
+        WordCase{"byte_c0_then_a_stray_byte", a28 + "\xc0\x80 y", a28 + "\xc0", " y"},
+        WordCase{"byte_f5_then_stray_bytes", a27 + "\xf5\x80\x80 y", a27 + "\xf5\x80", " y"},
+        WordCase{"five_stray_bytes_across_the_cut", a27 + repeated("\x80", 5), a27 + "\x80\x80", ""},
         WordCase{"single_byte_letter_in_the_last_byte", a28 + e_acute + "z y", a28 + e_acute, " y",
                  single_byte()},
         WordCase{"single_byte_letter_after_29_letters", a29 + e_acute + " y", a29, " y", single_byte()},
@@ -130,6 +148,18 @@ TEST(ReadWord, NoWordLeftLeavesTheRowUntouched)
         EXPECT_STREQ(row, "prima");
         EXPECT_TRUE(in.fail());
     }
+}
+
+// A row narrower than the longest letter (the table's width is the student's
+// to change): the cut looks back only inside the row.
+TEST(ReadWord, ARowOfFourBytesHoldsThreeStrayBytes)
+{
+    std::istringstream in("\x80\x80\x80\x80\x80 x");
+    char row[4];
+    leggi_parola(in, row, Codifica{});
+    EXPECT_EQ(std::string(row, 3), "\x80\x80\x80");
+    EXPECT_EQ(row[3], '\0');
+    EXPECT_EQ(rest_of(in), " x");
 }
 
 TEST(ReadWord, ConsecutiveWordsFillConsecutiveRows)

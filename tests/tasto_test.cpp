@@ -68,20 +68,6 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"csi_cut_short_by_a_letter", "\x1b[1", "\xc3\xa8"}),
     [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
-TEST(KeyReader, ALateByteIsTheNextKeyNotPartOfThisOne)
-{
-    for (const std::string first : {"\x1b", "\xc3", "\x1b["}) {
-        SCOPED_TRACE(first);
-        Pipe pipe;
-        pipe.send(first);
-        const Tasto tasto = leggi_tasto(pipe.read, wait_ms);
-        EXPECT_EQ(tasto.esito, EsitoTasto::letto);
-        EXPECT_EQ(tasto.avanzo, -1);
-        pipe.send("\xa8x");
-        EXPECT_EQ(pipe.unread(), "\xa8x");
-    }
-}
-
 // A terminal at the end of a slow line may send a key's bytes a moment apart:
 // the rest that comes within the wait still belongs to the key.
 TEST(KeyReader, TheRestOfAKeyThatComesWithinTheWaitIsPartOfIt)

@@ -1117,3 +1117,150 @@ INSTANTIATE_TEST_SUITE_P(Shells, OwnCommandOfTheTerminal, testing::ValuesIn(shel
                          });
 
 }  // namespace
+
+// A signal mask is inherited through exec: whoever started the program may
+// have left signals blocked. The program unblocks those it handles. With
+// SIGCONT blocked it would not learn that fg continued it after a stop from
+// outside, and the pause would read in line mode: the key echoed, and Enter
+// needed.
+class BlockedAtStart : public Terminal, public testing::WithParamInterface<Shell> {
+protected:
+    BlockedAtStart() : Terminal(interactive(std::string(GetParam().program) + " -i")) {}
+
+    // Starts the program as a job with these signals blocked (env's
+    // --block-signal: every signal when none is named), and takes it to the
+    // first pause of "1 uno"; its process id once it waits there, otherwise -1.
+    pid_t start_blocked_at_a_pause(const std::string& signals)
+    {
+        enter("sh -c 'echo $$ > pid; exec env --block-signal" + signals + " \"$VOCI\"'");
+        const pid_t voci = support::wait_for_pid_file(path("pid"), limit);
+        if (voci < 0 || !shows(title_rows))
+            return -1;
+        enter("1 uno");
+        return shows_line(pause_message) && support::wait_until_reading_stdin(voci, limit) ? voci : -1;
+    }
+};
+
+TEST_P(BlockedAtStart, SigcontBlockedAStopFromOutsideAndFgLeaveThePauseInKeyMode)
+{
+    ASSERT_TRUE(shell("stty -g > stty"));
+    const std::string before = stty();
+    const pid_t voci = start_blocked_at_a_pause("=CONT");
+    ASSERT_GT(voci, 0);
+    ::kill(voci, SIGSTOP);
+    ASSERT_TRUE(stopped(voci));
+    enter("fg");
+    ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
+    finish_with_the_answer_as_a_line(voci);
+    ASSERT_TRUE(ended_with(0));
+    expect_resumed_pause_not_echoed();
+    ASSERT_TRUE(shell("stty -g > stty"));
+    EXPECT_EQ(stty(), before);
+}
+
+// Every signal blocked: Ctrl+C at a pause still gives the terminal back and
+// ends the program by SIGINT.
+TEST_P(BlockedAtStart, EverySignalBlockedCtrlCAtAPauseEndsItWithTheTerminalAsFound)
+{
+    ASSERT_TRUE(shell("stty -g > stty"));
+    const std::string before = stty();
+    ASSERT_GT(start_blocked_at_a_pause(""), 0);
+    pane.press("C-c");
+    ASSERT_TRUE(ended_with(128 + SIGINT));
+    ASSERT_TRUE(shell("stty -g > stty"));
+    EXPECT_EQ(stty(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, BlockedAtStart, testing::ValuesIn(shells),
+                         [](const testing::TestParamInfo<Shell>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Ctrl+Z while a line is read (the answer, then the next count), once a pause
+// has set up the handling of signals: the program stops with the terminal as
+// the shell gave it, and after fg the same read goes on, in line mode.
+class SuspendedAtALineAfterAPause : public Terminal, public testing::WithParamInterface<Shell> {
+protected:
+    SuspendedAtALineAfterAPause() : Terminal(interactive(std::string(GetParam().program) + " -i")) {}
+
+    // Ctrl+Z at the read the program is in, the settings checked while it is
+    // stopped, then fg; true once it reads again.
+    testing::AssertionResult suspend_and_resume(pid_t voci, const std::string& before)
+    {
+        if (!support::wait_until_reading_stdin(voci, limit))
+            return testing::AssertionFailure() << "not reading:\n" << support::shown(pane.screen());
+        pane.press("C-z");
+        if (auto stop = stopped(voci); !stop)
+            return stop;
+        if (auto asked = shell("stty -g > stty"); !asked)
+            return asked;
+        if (stty() != before)
+            return testing::AssertionFailure() << "suspended with the terminal changed: " << stty();
+        enter("fg");
+        if (!support::wait_until_reading_stdin(voci, limit))
+            return testing::AssertionFailure() << "not reading after fg:\n" << support::shown(pane.screen());
+        return testing::AssertionSuccess();
+    }
+};
+
+TEST_P(SuspendedAtALineAfterAPause, LeavesTheTerminalAsFoundAndTheDialogueGoesOnAfterFg)
+{
+    ASSERT_TRUE(shell("stty -g > stty"));
+    const std::string before = stty();
+    const pid_t voci = start_job_at_a_pause();
+    ASSERT_GT(voci, 0);
+    pane.type("x");
+    ASSERT_TRUE(shows(rows_of(screens::listing({"uno"}))));
+
+    // After fg the read goes on in line mode: what is typed is echoed on a row
+    // of its own, below the shell's lines, and Enter hands it over.
+    ASSERT_TRUE(suspend_and_resume(voci, before));  // at the answer
+    pane.type("s");
+    ASSERT_TRUE(shows_line("s")) << "not echoed";
+    pane.press("Enter");
+    ASSERT_TRUE(shows(title_rows));
+
+    ASSERT_TRUE(suspend_and_resume(voci, before));  // at the count
+    pane.type("1 uno");
+    ASSERT_TRUE(shows_line("1 uno")) << "not echoed";
+    pane.press("Enter");
+    ASSERT_TRUE(shows_line(pause_message));
+    ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
+    finish_with_the_answer_as_a_line(voci);
+    ASSERT_TRUE(ended_with(0));
+    ASSERT_TRUE(shell("stty -g > stty"));
+    EXPECT_EQ(stty(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, SuspendedAtALineAfterAPause, testing::ValuesIn(shells),
+                         [](const testing::TestParamInfo<Shell>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The cost of the wait for the rest of a key, at the closing pause, as the
+// manual states it: nothing reads after that pause, so a key typed within the
+// wait after Escape (read as Alt and that key) or after a Latin-1 letter that
+// looks like the start of a UTF-8 one (read to know that the letter has
+// ended) never reaches the shell. Here the next command comes with the key,
+// well within the wait; the shell gets the rest of it.
+class ClosingPauseWait : public Terminal, public testing::WithParamInterface<Key> {};
+
+TEST_P(ClosingPauseWait, TakesTheFirstKeyTypedWithinItAndTheShellGetsTheRest)
+{
+    const pid_t voci = start_and_pause("1 uno");
+    ASSERT_GT(voci, 0);
+    pane.type("x");
+    ASSERT_TRUE(shows(rows_of(screens::listing({"uno"}))));
+    enter("n");
+    ASSERT_TRUE(shows(closing_rows));
+    ASSERT_TRUE(support::wait_until_reading_stdin(voci, limit));
+    pane.send_bytes(GetParam().bytes + "echo ABC\r");
+    ASSERT_TRUE(ended_with(0));
+    EXPECT_EQ(support::read_file(path("rest")), "cho ABC\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ClosingPauseWait,
+                         testing::Values(Key{"escape", "\x1b"}, Key{"latin1_a_grave", "\xe0"}),
+                         [](const testing::TestParamInfo<Key>& info) {
+                             return std::string(info.param.name);
+                         });

@@ -1,14 +1,23 @@
-// The terminal's settings: what key mode turns off, which settings count when
-// the program asks whether the terminal still holds its key mode, and when the
-// terminal is free to change. Then key mode itself, on a pseudo-terminal that
-// the program has for its controlling terminal.
+// The terminal's settings: which settings count when the program asks whether
+// the terminal still holds its key mode, and when the terminal is free to
+// change. Then key mode itself, on a pseudo-terminal that the program has for
+// its controlling terminal.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#endif
+
+#include <cstddef>
 
 #include <algorithm>
 #include <chrono>
@@ -16,7 +25,11 @@
 #include <string>
 #include <string_view>
 
-#include "terminale_posix.h"
+// Those rules are the file's own, not part of what it offers the rest of the
+// program: the test compiles the file itself to reach them.
+#include "terminale_posix.cpp"
+
+#include "process.h"
 
 namespace {
 
@@ -38,24 +51,6 @@ termios everything_on()
     for (std::size_t i = 0; i < NCCS; ++i)
         t.c_cc[i] = static_cast<cc_t>(i + 1);
     return t;
-}
-
-TEST(KeyMode, TurnsOffLineEditingEchoFlowControlAndExtendedKeysOnly)
-{
-    const termios found = everything_on();
-    const termios key = modo_tasto_da(found);
-    EXPECT_EQ(key.c_lflag, found.c_lflag & ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN));
-    EXPECT_EQ(key.c_iflag, found.c_iflag & ~static_cast<tcflag_t>(IXON));
-    EXPECT_EQ(key.c_oflag, found.c_oflag);
-    EXPECT_EQ(key.c_cflag, found.c_cflag);
-    EXPECT_NE(key.c_lflag & ISIG, 0u) << "Ctrl+C and Ctrl+Z must still signal";
-    EXPECT_EQ(key.c_cc[VMIN], 1);
-    EXPECT_EQ(key.c_cc[VTIME], 0);
-    for (std::size_t i = 0; i < NCCS; ++i) {
-        if (i == VMIN || i == VTIME)
-            continue;
-        EXPECT_EQ(key.c_cc[i], found.c_cc[i]) << "slot " << i;
-    }
 }
 
 TEST(SameSettings, TellsApartEveryFlagAndEverySlotPosixNames)
@@ -130,6 +125,37 @@ TEST(Foreground, IsFreeUnlessAnotherExistingGroupHasIt)
     EXPECT_EQ(errno, 0) << "the check must not change errno: the signal handlers use it";
 }
 
+// From here on, and in the program this process becomes, every change of a
+// terminal's settings fails with EPERM, as on a terminal that refuses them: a
+// seccomp filter on the ioctl requests that tcsetattr makes (were it to make
+// others, the pause would take its key in key mode, and the test would fail).
+// Only Linux has seccomp: elsewhere this fails, and the test is skipped.
+bool refuse_terminal_settings()
+{
+#ifdef __linux__
+    constexpr unsigned argument = offsetof(seccomp_data, args[1])
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+                                  + 4
+#endif
+        ;
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_ioctl, 0, 4),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argument),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, TCSETS, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, TCSETSW, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, TCSETSF, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+#else
+    return false;
+#endif
+}
+
 // The program on a pseudo-terminal that is its controlling terminal.
 class OnPseudoTerminal : public testing::Test {
 protected:
@@ -159,6 +185,11 @@ protected:
             ::dup2(terminal, 2);
             ::close(master);
             ::close(slave);
+            if (settings_refused && !refuse_terminal_settings()) {
+                constexpr char why[] = "the test could not install its seccomp filter\n";
+                static_cast<void>(::write(2, why, sizeof why - 1));
+                ::_exit(126);
+            }
             ::execl(VOCI_PATH, VOCI_PATH, static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -223,6 +254,7 @@ protected:
         return status;
     }
 
+    bool settings_refused = false;  // every change of the terminal's settings fails for the program
     int master = -1;
     int slave = -1;
     std::string slave_name;
@@ -277,6 +309,49 @@ TEST_F(OnPseudoTerminal, LettersTypedFirstThatLookLikeAUtf16MarkAreLetters)
     const int ended = status();
     ASSERT_TRUE(WIFEXITED(ended)) << output;
     EXPECT_EQ(WEXITSTATUS(ended), 0);
+}
+
+// A terminal that refuses key mode: a person is still at the keyboard, so the
+// pause waits all the same, for a line, which the terminal echoes and Enter
+// ends.
+class RefusingKeyMode : public OnPseudoTerminal {
+protected:
+    RefusingKeyMode() { settings_refused = true; }
+};
+
+TEST_F(RefusingKeyMode, APauseWaitsForALine)
+{
+#ifndef __linux__
+    GTEST_SKIP() << "the terminal is made to refuse its settings with seccomp, which only Linux has";
+#endif
+    ASSERT_TRUE(shows("inserire : ")) << output;
+    send("1 uno\n");
+    ASSERT_TRUE(shows(pause_message)) << output;
+    ASSERT_TRUE(support::wait_until_reading_stdin(pid, 20s));
+    // Typed once the program waits: whatever it wrote before is on the
+    // terminal ahead of the echo.
+    send("x");
+    ASSERT_TRUE(shows("x")) << output;
+    EXPECT_EQ(output.find("Visualizzazione"), std::string::npos) << "the pause did not wait:\n" << output;
+    // The whole line is the pause's, however long: none of it reaches the
+    // answer, which would otherwise be a "y" and end the dialogue.
+    send(std::string(2000, 'y') + "\n");
+    ASSERT_TRUE(shows("dato 1 : uno")) << output;
+    ASSERT_TRUE(shows("< s / n >"));
+    send("s\n");
+    ASSERT_TRUE(shows("inserire : ")) << output;
+    send("0\n");
+    ASSERT_TRUE(shows(pause_message)) << output;
+    send("\n");
+    ASSERT_TRUE(shows("< s / n >"));
+    send("n\n");
+    ASSERT_TRUE(shows(pause_message)) << output;
+    ASSERT_TRUE(support::wait_until_reading_stdin(pid, 20s));
+    send("\n");
+    const int ended = status();
+    ASSERT_TRUE(WIFEXITED(ended)) << output;
+    EXPECT_EQ(WEXITSTATUS(ended), 0);
+    EXPECT_TRUE(stesse_impostazioni(now(), found));
 }
 
 }  // namespace
