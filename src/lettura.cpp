@@ -7,7 +7,7 @@ namespace {
 
 // Quanti byte annuncia il primo byte di una lettera UTF-8: 2, 3 o 4. Ogni
 // altro byte (un carattere ASCII, un byte di continuazione spaiato, un byte che
-// in UTF-8 non apre nessuna lettera) è una lettera di un byte solo.
+// in UTF-8 non apre nessuna lettera) e' una lettera di un byte solo.
 int byte_annunciati(unsigned char primo)
 {
     if (primo >= 0xC2 && primo <= 0xDF)
@@ -19,7 +19,7 @@ int byte_annunciati(unsigned char primo)
     return 1;
 }
 
-// Quanti dei primi n byte di una parola formano lettere intere. escluso è il
+// Quanti dei primi n byte di una parola formano lettere intere. escluso e' il
 // primo byte lasciato fuori; a_meta dice che l'ultimo byte tenuto apre una
 // lettera di due byte.
 std::size_t lettere_intere(const char* riga, std::size_t n, unsigned char escluso, bool a_meta,
@@ -28,15 +28,15 @@ std::size_t lettere_intere(const char* riga, std::size_t n, unsigned char esclus
     switch (codifica.tipo) {
     case Codifica::Tipo::utf8: {
         // Si torna indietro solo sulla lettera che il taglio spezzerebbe: il
-        // suo primo byte ne annuncia più di quanti ne stanno prima del taglio,
+        // suo primo byte ne annuncia piu' di quanti ne stanno prima del taglio,
         // e la lettera continua dopo. Un byte da 80 a BF che non segue un primo
-        // byte è una lettera a sé (nella codifica di Windows sono l'euro, il
+        // byte e' una lettera a se' (nella codifica di Windows sono l'euro, il
         // grado, le virgolette basse...): tornare indietro su ognuno
         // butterebbe via lettere intere.
         if (!continuazione_utf8(escluso))
             return n;
-        // Si risale sui byte di continuazione prima del taglio, al più tre: il
-        // byte che li precede è il primo della lettera.
+        // Si risale sui byte di continuazione prima del taglio, al piu' tre: il
+        // byte che li precede e' il primo della lettera.
         std::size_t inizio = n;
         while (inizio > 0 && n - inizio < 3 &&
                continuazione_utf8(static_cast<unsigned char>(riga[inizio - 1])))
