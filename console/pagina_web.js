@@ -1,0 +1,231 @@
+// The page around the program: the terminal (xterm.js) that shows its output
+// and takes the keys, a run from the keyboard or from an answers file, saving
+// what a run wrote, and starting again once it has ended. Each run is a fresh
+// instance of the program, compiled once when the page opens.
+'use strict';
+
+(function () {
+  // Shown in the terminal, in a file run, before the rest goes only to the
+  // saved output: enough for the first screens.
+  const MOSTRATI_MAX = 64 * 1024;
+  // Output kept as small pieces up to this size, then moved into a Blob,
+  // which the browser may keep out of the page's memory.
+  const PEZZI_MAX = 1024 * 1024;
+  // An answers file is read this much at a time, never whole.
+  const LETTURA_MAX = 64 * 1024;
+
+  const radice = document.documentElement;
+  const risposte = document.getElementById('risposte');
+  const salva = document.getElementById('salva');
+  const ricomincia = document.getElementById('ricomincia');
+  const stato = document.getElementById('stato');
+
+  const wasm = (function () {
+    const testo = atob(document.getElementById('voci-wasm').textContent.trim());
+    const byte = new Uint8Array(testo.length);
+    for (let i = 0; i < testo.length; ++i) byte[i] = testo.charCodeAt(i);
+    return byte;
+  })();
+
+  const terminale = new Terminal({
+    cols: 80,
+    rows: 24,
+    convertEol: true, // a line feed also returns the cursor, as a Linux terminal's output does
+    screenReaderMode: true,
+    scrollback: 1000,
+    fontFamily: 'monospace',
+  });
+  terminale.open(document.getElementById('terminale'));
+
+  let corsa = null; // the run going on, or the last one
+  let numeroCorsa = 0;
+
+  function segnala(testo, fase) {
+    stato.textContent = testo;
+    radice.dataset.stato = fase;
+    radice.dataset.corsa = String(numeroCorsa);
+  }
+
+  // What a run wrote, for "Salva l'uscita".
+  function creaUscita() {
+    let blob = [];
+    let pezzi = [];
+    let inPezzi = 0;
+    let totale = 0;
+    return {
+      aggiungi(byte) {
+        pezzi.push(byte.slice());
+        inPezzi += byte.length;
+        totale += byte.length;
+        if (inPezzi >= PEZZI_MAX) {
+          blob = [new Blob(blob.concat(pezzi))];
+          pezzi = [];
+          inPezzi = 0;
+        }
+      },
+      get totale() {
+        return totale;
+      },
+      comeBlob() {
+        return new Blob(blob.concat(pezzi), { type: 'application/octet-stream' });
+      },
+    };
+  }
+
+  function avvia(file) {
+    if (corsa) corsa.chiudi();
+    ++numeroCorsa;
+    const c = file ? corsaDaFile(file) : corsaDaTastiera();
+    corsa = c;
+    salva.disabled = false;
+    segnala(file ? 'In corso, con le risposte di ' + file.name + '.' : 'In corso.', 'in-corso');
+    esegui(c);
+  }
+
+  // One run of the program in a fresh instance: main, awaited through every
+  // read and pause, then exit with its status, which writes what the
+  // streams hold and calls onExit.
+  async function esegui(c) {
+    try {
+      const modulo = await creaVoci({
+        wasmBinary: wasm,
+        voci: c,
+        onExit: (codice) => c.finita(codice),
+        onAbort: (motivo) => c.finita(-1, String(motivo)),
+      });
+      const codice = await modulo.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });
+      modulo._exit(codice);
+    } catch (errore) {
+      if (errore && errore.name === 'ExitStatus') return; // the way exit leaves
+      c.finita(-1, String(errore));
+    }
+  }
+
+  function corsaComune(daTastiera) {
+    return {
+      daTastiera,
+      uscita: creaUscita(),
+      chiusa: false,
+      finitaGia: false,
+      errore(riga) {
+        if (!this.chiusa) terminale.write('\r\n' + riga + '\r\n');
+      },
+      finita(codice, motivo) {
+        if (this.finitaGia) return;
+        this.finitaGia = true;
+        if (this.chiusa) return;
+        this.chiudi();
+        if (motivo) terminale.write('\r\n' + motivo + '\r\n');
+        this.fine(codice);
+        segnala(
+          'Terminato (stato ' + codice + '): un tasto o \u00abRicomincia\u00bb lo avvia di nuovo.',
+          'finito'
+        );
+      },
+    };
+  }
+
+  function corsaDaTastiera() {
+    const c = corsaComune(true);
+    const linea = creaLinea(
+      (testo) => terminale.write(testo),
+      () => {
+        c.interrotta = true;
+        c.chiudi();
+        terminale.write('[voci interrotto con Ctrl+C: un tasto o \u00abRicomincia\u00bb lo avvia di nuovo]\r\n');
+        segnala('Interrotto: un tasto o \u00abRicomincia\u00bb lo avvia di nuovo.', 'finito');
+      }
+    );
+    c.digita = (dati) => linea.digita(dati);
+    c.leggi = (quanti) => linea.leggi(quanti);
+    c.tasto = () => linea.tasto();
+    c.scrivi = (byte) => {
+      if (c.chiusa) return;
+      c.uscita.aggiungi(byte);
+      linea.scritto(byte);
+      terminale.write(byte.slice());
+    };
+    c.chiudi = () => {
+      c.chiusa = true;
+      linea.chiudi();
+    };
+    c.fine = (codice) => {
+      terminale.write('[voci \u00e8 terminato con stato ' + codice +
+                      ': un tasto o \u00abRicomincia\u00bb lo avvia di nuovo]\r\n');
+    };
+    return c;
+  }
+
+  function corsaDaFile(file) {
+    const c = corsaComune(false);
+    let letti = 0;
+    let mostrati = 0;
+    terminale.reset();
+    c.leggi = async (quanti) => {
+      if (c.chiusa || letti >= file.size) return new Uint8Array(0);
+      let pezzo;
+      try {
+        pezzo = new Uint8Array(await file.slice(letti, letti + Math.min(quanti, LETTURA_MAX)).arrayBuffer());
+      } catch (e) {
+        return c.chiusa ? new Uint8Array(0) : null;
+      }
+      if (c.chiusa) return new Uint8Array(0);
+      letti += pezzo.length;
+      return pezzo;
+    };
+    c.tasto = () => Promise.resolve();
+    c.digita = () => {};
+    c.scrivi = (byte) => {
+      if (c.chiusa) return;
+      c.uscita.aggiungi(byte);
+      if (mostrati < MOSTRATI_MAX) {
+        const parte = byte.slice(0, MOSTRATI_MAX - mostrati);
+        mostrati += parte.length;
+        terminale.write(parte);
+        if (mostrati === MOSTRATI_MAX) terminale.write('\r\n[...]\r\n');
+      }
+    };
+    c.chiudi = () => {
+      c.chiusa = true;
+    };
+    c.fine = (codice) => {
+      terminale.write('\r\n[fine delle risposte: stato ' + codice + ', ' + c.uscita.totale + ' byte scritti]\r\n' +
+                      '[\u00abSalva l\'uscita\u00bb li salva in uscita.txt]\r\n' +
+                      '[un tasto o \u00abRicomincia\u00bb avvia voci dalla tastiera]\r\n');
+    };
+    return c;
+  }
+
+  terminale.onData((dati) => {
+    if (corsa && !corsa.chiusa) corsa.digita(dati);
+    else avvia(null);
+  });
+
+  risposte.addEventListener('change', () => {
+    const file = risposte.files[0];
+    risposte.value = ''; // the same file chosen again is a new run
+    if (file) avvia(file);
+    terminale.focus();
+  });
+
+  salva.addEventListener('click', () => {
+    if (!corsa) return;
+    const indirizzo = URL.createObjectURL(corsa.uscita.comeBlob());
+    const a = document.createElement('a');
+    a.href = indirizzo;
+    a.download = 'uscita.txt';
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(indirizzo), 60000);
+    terminale.focus();
+  });
+
+  ricomincia.addEventListener('click', () => {
+    avvia(null);
+    terminale.focus();
+  });
+
+  avvia(null);
+  terminale.focus();
+})();
