@@ -19,6 +19,7 @@
   const salva = document.getElementById('salva');
   const ricomincia = document.getElementById('ricomincia');
   const stato = document.getElementById('stato');
+  const lettore = document.getElementById('lettore');
 
   const wasm = (function () {
     const testo = atob(document.getElementById('voci-wasm').textContent.trim());
@@ -31,7 +32,10 @@
     cols: 80,
     rows: 24,
     convertEol: true, // a line feed also returns the cursor, as a Linux terminal's output does
-    screenReaderMode: true,
+    // Off unless asked for (the box under the terminal): in that mode the
+    // terminal ignores the letters some on-screen keyboards send. The rows
+    // are text in the page either way.
+    screenReaderMode: false,
     scrollback: 1000,
     fontFamily: 'monospace',
   });
@@ -218,6 +222,11 @@
     a.click();
     a.remove();
     setTimeout(() => URL.revokeObjectURL(indirizzo), 60000);
+    terminale.focus();
+  });
+
+  lettore.addEventListener('change', () => {
+    terminale.options.screenReaderMode = lettore.checked;
     terminale.focus();
   });
 
