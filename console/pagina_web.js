@@ -43,6 +43,12 @@
 
   let corsa = null; // the run going on, or the last one
   let numeroCorsa = 0;
+  let vive = 0; // instances of the program not yet ended, a run given up included
+
+  function contaVive(quante) {
+    vive += quante;
+    radice.dataset.vive = String(vive);
+  }
 
   function segnala(testo, fase) {
     stato.textContent = testo;
@@ -90,6 +96,7 @@
   // read and pause, then exit with its status, which writes what the
   // streams hold and calls onExit.
   async function esegui(c) {
+    contaVive(+1);
     try {
       const modulo = await creaVoci({
         wasmBinary: wasm,
@@ -100,8 +107,10 @@
       const codice = await modulo.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });
       modulo._exit(codice);
     } catch (errore) {
-      if (errore && errore.name === 'ExitStatus') return; // the way exit leaves
-      c.finita(-1, String(errore));
+      if (!(errore && errore.name === 'ExitStatus')) // the way exit leaves
+        c.finita(-1, String(errore));
+    } finally {
+      contaVive(-1);
     }
   }
 
@@ -162,20 +171,45 @@
 
   function corsaDaFile(file) {
     const c = corsaComune(false);
-    let letti = 0;
     let mostrati = 0;
+    // The file is read through one buffer, used again for every piece (each
+    // is copied into the program's memory before the next read): a large
+    // file leaves no trail of pieces for the garbage collector to catch up
+    // with. Where a browser's file stream cannot fill a buffer given to it,
+    // it hands pieces of its own.
+    let flusso = null;
+    let buffer = new ArrayBuffer(LETTURA_MAX);
+    const nulla = new Uint8Array(0);
     terminale.reset();
     c.leggi = async (quanti) => {
-      if (c.chiusa || letti >= file.size) return new Uint8Array(0);
-      let pezzo;
+      if (c.chiusa) return nulla;
       try {
-        pezzo = new Uint8Array(await file.slice(letti, letti + Math.min(quanti, LETTURA_MAX)).arrayBuffer());
+        if (!flusso) {
+          try {
+            flusso = { byob: true, lettore: file.stream().getReader({ mode: 'byob' }) };
+          } catch (e) {
+            flusso = { byob: false, lettore: file.stream().getReader(), resto: nulla };
+          }
+        }
+        let pezzo;
+        if (flusso.byob) {
+          const { value, done } = await flusso.lettore.read(new Uint8Array(buffer, 0, Math.min(quanti, LETTURA_MAX)));
+          if (done) return nulla;
+          buffer = value.buffer;
+          pezzo = value;
+        } else {
+          while (flusso.resto.length === 0) {
+            const { value, done } = await flusso.lettore.read();
+            if (done) return nulla;
+            flusso.resto = value;
+          }
+          pezzo = flusso.resto.subarray(0, quanti);
+          flusso.resto = flusso.resto.subarray(pezzo.length);
+        }
+        return c.chiusa ? nulla : pezzo;
       } catch (e) {
-        return c.chiusa ? new Uint8Array(0) : null;
+        return c.chiusa ? nulla : null;
       }
-      if (c.chiusa) return new Uint8Array(0);
-      letti += pezzo.length;
-      return pezzo;
     };
     c.tasto = () => Promise.resolve();
     c.digita = () => {};
@@ -191,6 +225,7 @@
     };
     c.chiudi = () => {
       c.chiusa = true;
+      if (flusso) flusso.lettore.cancel().catch(() => {});
     };
     c.fine = (codice) => {
       terminale.write('\r\n[fine delle risposte: stato ' + codice + ', ' + c.uscita.totale + ' byte scritti]\r\n' +
