@@ -120,8 +120,12 @@
       uscita: creaUscita(),
       chiusa: false,
       finitaGia: false,
+      // The program's line for a failed read; it ends with status 1 then.
+      // Said here, since an exit in the middle of a wait reaches no onExit.
       errore(riga) {
-        if (!this.chiusa) terminale.write('\r\n' + riga + '\r\n');
+        if (this.chiusa) return;
+        terminale.write('\r\n' + riga + '\r\n');
+        this.finita(1);
       },
       finita(codice, motivo) {
         if (this.finitaGia) return;
@@ -191,15 +195,18 @@
             flusso = { byob: false, lettore: file.stream().getReader(), resto: nulla };
           }
         }
+        if (flusso.finito) return nulla;
         let pezzo;
         if (flusso.byob) {
           const { value, done } = await flusso.lettore.read(new Uint8Array(buffer, 0, Math.min(quanti, LETTURA_MAX)));
+          if (value) buffer = value.buffer; // the same memory, handed back
+          flusso.finito = done;
           if (done) return nulla;
-          buffer = value.buffer;
           pezzo = value;
         } else {
           while (flusso.resto.length === 0) {
             const { value, done } = await flusso.lettore.read();
+            flusso.finito = done;
             if (done) return nulla;
             flusso.resto = value;
           }
