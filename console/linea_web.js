@@ -195,6 +195,13 @@ function creaLinea(eco, interrompi) {
     // letters a composing or on-screen keyboard made.
     digita(dati) {
       if (chiusa || dati.length === 0) return;
+      if (tasto && dati === '\x03') {
+        // Ctrl+C ends the program at a pause too, as at a Linux terminal.
+        tasto = null;
+        mostra('^C\r\n');
+        interrompi();
+        return;
+      }
       if (tasto) {
         const risolvi = tasto;
         tasto = null;

@@ -192,6 +192,24 @@ test('keys typed ahead of the prompts wait for their reads', async () => {
   await page.close();
 });
 
+test('Ctrl+C ends the run, at a prompt and at a pause; a key starts it again', async () => {
+  const page = await openPage(chromium.browser);
+  const interrupted = '[voci interrotto con Ctrl+C: un tasto o \u00abRicomincia\u00bb lo avvia di nuovo]';
+  let run = await runNumber(page);
+  await page.keyboard.type('1');
+  await ctrl(page, 'c');
+  await expectScreen(page, title + '1^C\n' + interrupted, 'the run interrupted at the count');
+  await waitForState(page, 'finito', run);
+  await page.keyboard.press('Enter');
+  await waitForState(page, 'in-corso', ++run);
+  await typeLine(page, '0');
+  await expectScreen(page, entryHeader + '\n\n' + pause, 'the pause');
+  await ctrl(page, 'c');
+  await expectScreen(page, entryHeader + '\n\n' + pause + '^C\n' + interrupted, 'the run interrupted at the pause');
+  await waitForState(page, 'finito', run);
+  await page.close();
+});
+
 test('the screen holds the text, not only pixels', async () => {
   const page = await openPage(chromium.browser);
   const rows = await screen(page);
