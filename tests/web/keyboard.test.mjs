@@ -210,6 +210,35 @@ test('Ctrl+C ends the run, at a prompt and at a pause; a key starts it again', a
   await page.close();
 });
 
+test('letters from a composing keyboard arrive once, as UTF-8', async () => {
+  const page = await openPage(chromium.browser);
+  const input = await page.createCDPSession();
+  await typeLine(page, '1');
+  await page.keyboard.type('caff');
+  // As an on-screen or composing keyboard sends an accented letter: a
+  // composition, then its text.
+  await input.send('Input.imeSetComposition', { text: 'e', selectionStart: 1, selectionEnd: 1 });
+  await input.send('Input.imeSetComposition', { text: '\u00e8', selectionStart: 1, selectionEnd: 1 });
+  await input.send('Input.insertText', { text: '\u00e8' });
+  await expectScreen(page, entry(['caff\u00e8'], 0) + 'caff\u00e8', 'the word echoed once');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Enter'); // the pause
+  await expectScreen(page, listing(['caff\u00e8']), 'the listing');
+  await page.close();
+});
+
+test('the screen-reader mode, ticked, puts the dialogue in an accessible tree', async () => {
+  const page = await openPage(chromium.browser);
+  await page.click('#lettore');
+  await page.waitForFunction(
+    () => document.querySelector('.xterm-accessibility-tree')?.textContent.includes('Digita il nunmero'),
+    { timeout: 30000 });
+  await page.focus('#terminale textarea');
+  await typeLine(page, '0');
+  await waitForScreen(page, (rows) => rows.some((row) => row.startsWith('Premere un tasto')), 'the pause');
+  await page.close();
+});
+
 test('the screen holds the text, not only pixels', async () => {
   const page = await openPage(chromium.browser);
   const rows = await screen(page);
