@@ -50,6 +50,7 @@ function watch() {
   ).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-stato'] });
 }
 
+process.on('exit', () => fs.rmSync(scratch, { recursive: true, force: true }));
 const chromium = await launch();
 const loads = [];
 const pageRuns = [];
@@ -86,7 +87,6 @@ for (let i = 0; i < runs; ++i) {
   fs.closeSync(input);
   if (result.status !== 0) throw new Error(`${process.env.VOCI_NATIVE} ended with ${result.status}`);
 }
-fs.rmSync(scratch, { recursive: true, force: true });
 
 const size = fs.statSync(PAGE).size;
 const load = os.loadavg()[0].toFixed(1);
