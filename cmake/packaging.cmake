@@ -20,6 +20,10 @@ if(VOCI_INSTALL AND WIN32)
   configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LEGGIMI.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
           DESTINATION ${folder})
+  # The same program as a page, for the machines where voci.exe does not start.
+  if(VOCI_WEB)
+    install(FILES ${VOCI_WEB_PAGE} DESTINATION ${folder})
+  endif()
 elseif(VOCI_INSTALL)
   include(GNUInstallDirs)
   install(TARGETS voci RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

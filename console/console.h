@@ -16,6 +16,16 @@
 //                        descriptors, the waits, the way out on a failure
 //   codifica_windows.cpp the Windows console's input code page (POSIX input is
 //                        UTF-8: sistema_posix.cpp)
+//
+// In a browser page (voci.html) the page's scripts stand where the terminal
+// driver and the console are:
+//   console_web.cpp      the clear screen and the pause, on the page's terminal
+//   sistema_web.cpp      the streams, read from and written to the page
+//   linea_web.js         the page's line discipline: echo, Backspace, Enter,
+//                        end of input, one key at a pause
+//   pagina_web.js        the page: the terminal, an answers file, the saved
+//                        output, a new run once one has ended
+//   voci_web.html        the page's frame, filled in by cmake/web_page.js
 
 // Empties the console; the next text starts at its top left corner.
 void pulisci_schermo();

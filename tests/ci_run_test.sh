@@ -74,11 +74,13 @@ grep -qx "sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-in
 # Every workflow runs, the one that fails among them, with one line each; the
 # run fails at the end.
 [ "$status" -eq 1 ] || fail "with sudo: exit status $status, not 1 for the failed workflow"
-for workflow in test asan windows wine package arm64 musl macos; do
+for workflow in test asan windows wine package arm64 musl macos web; do
     grep -qx "cmake --workflow --preset $workflow" "$scratch/log/calls" || fail "with sudo: workflow $workflow not run"
     [ "$workflow" = asan ] && result=failed || result=passed
     grep -qE "^$workflow +$result +[0-9]+ s" "$scratch/out" || fail "with sudo: no line saying $workflow $result"
 done
 grep -q "^npm ci --prefix tools/zig " "$scratch/log/calls" || fail "with sudo: Zig not installed with npm ci"
 grep -qE "^zig +passed" "$scratch/out" || fail "with sudo: no line for Zig's install"
+grep -q "^npm ci --prefix tools/web " "$scratch/log/calls" || fail "with sudo: the page's npm tools not installed with npm ci"
+grep -qE "^web-npm +passed" "$scratch/out" || fail "with sudo: no line for the page's npm tools"
 echo "without sudo the missing packages are named with the command to install them; with sudo they are installed, and every workflow runs"

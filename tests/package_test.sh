@@ -54,6 +54,12 @@ lintian --fail-on error,warning --display-info --tag-display-limit 0 "$deb" >"$s
     { cat "$scratch/lintian"; fail "lintian"; }
 cat "$scratch/lintian"
 
+# The browser page, beside the packages and inside the zip, the same file.
+page=$packages/voci.html
+[ -f "$page" ] || fail "no $page: the package workflow makes it"
+head -c 15 "$page" | grep -q '<!DOCTYPE html>' || fail "$page is not a page"
+[ "$(wc -c <"$page")" -le 1048576 ] || fail "$page is larger than 1 MiB"
+
 # The Windows zip.
 mkdir "$scratch/unzipped"
 (cd "$scratch/unzipped" && "$cmake" -E tar xf "$zip")
@@ -61,13 +67,14 @@ files=$(cd "$scratch/unzipped" && find . | sort | tr '\n' ' ')
 # No folder inside the zip: the folder is the one Windows's "Extract all" makes,
 # named after the zip, and the class's text names it.
 top=.
-[ "$files" = ". ./LEGGIMI.txt ./LICENSE.txt ./voci.exe " ] || fail "zip files: $files"
+[ "$files" = ". ./LEGGIMI.txt ./LICENSE.txt ./voci.exe ./voci.html " ] || fail "zip files: $files"
 grep -qF "cartella voci-$version-win64" "$scratch/unzipped/LEGGIMI.txt" ||
     fail "LEGGIMI.txt does not name the folder voci-$version-win64 that extracting the zip makes"
 tr -d '\r' <"$scratch/unzipped/$top/LICENSE.txt" | cmp - "$source/LICENSE" || fail "LICENSE.txt differs from LICENSE"
 [ "$(grep -c "$(printf '\r$')" "$scratch/unzipped/$top/LICENSE.txt")" = "$(wc -l <"$source/LICENSE")" ] ||
     fail "LICENSE.txt lines do not all end with CR LF"
 [ "$(head -c 2 "$scratch/unzipped/$top/voci.exe")" = MZ ] || fail "voci.exe is not a Windows executable"
+cmp "$page" "$scratch/unzipped/$top/voci.html" || fail "the zip's voci.html differs from the one beside the packages"
 grep -q "voci $version per Windows" "$scratch/unzipped/$top/LEGGIMI.txt" || fail "LEGGIMI.txt"
 # The class's text names every file it is handed out with.
 for file in $(ls "$scratch/unzipped/$top"); do

@@ -1,0 +1,98 @@
+// The browser page, measured: its size, the time from opening it to the
+// title on screen in headless chromium, and a 10,000-pass answers file run
+// through the page beside the Linux program on the same file, as a ratio.
+// Medians of several runs; the machine may be busy, so the ratio is the
+// figure to compare, not the times.
+//
+//   cmake --workflow --preset web && node bench/web.mjs [--runs N]
+//
+// It measures build/web/voci.html and build/web/voci (VOCI_PAGE, VOCI_NATIVE
+// to measure others), with the chromium and puppeteer-core the tests use.
+
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const root = path.dirname(path.dirname(fileURLToPath(import.meta.url)));
+process.env.VOCI_PAGE ??= path.join(root, 'build/web/voci.html');
+process.env.VOCI_NATIVE ??= path.join(root, 'build/web/voci');
+process.env.VOCI_WEB_MODULES ??= path.join(root, 'tools/web/node_modules');
+const { launch, LIMIT_MS, PAGE, PAGE_URL } = await import('../tests/web/browser.mjs');
+
+const runsArg = process.argv.indexOf('--runs');
+const runs = runsArg > 0 ? Number(process.argv[runsArg + 1]) : 7;
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'voci-bench-web-'));
+const answers = path.join(scratch, 'risposte.txt');
+fs.writeFileSync(answers, '2\nciao\nmondo\ns\n'.repeat(9999) + '2\nciao\nmondo\nn\n');
+
+// In the page, before its scripts: when the title first shows, and when the
+// page's state changes, in ms from the start of the navigation.
+function watch() {
+  window.vociTimes = { title: null, states: [] };
+  const title = new MutationObserver(() => {
+    const rows = document.querySelector('#terminale .xterm-rows');
+    if (rows && rows.textContent.includes('Digita il nunmero')) {
+      window.vociTimes.title = performance.now();
+      title.disconnect();
+    }
+  });
+  title.observe(document, { childList: true, subtree: true, characterData: true });
+  new MutationObserver(() =>
+    window.vociTimes.states.push([document.documentElement.dataset.stato, performance.now()])
+  ).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-stato'] });
+}
+
+process.on('exit', () => fs.rmSync(scratch, { recursive: true, force: true }));
+const chromium = await launch();
+const loads = [];
+const pageRuns = [];
+try {
+  for (let i = 0; i < runs; ++i) {
+    const page = await chromium.browser.newPage();
+    await page.evaluateOnNewDocument(watch);
+    await page.goto(PAGE_URL, { waitUntil: 'load', timeout: LIMIT_MS });
+    await page.waitForFunction(() => window.vociTimes.title !== null, { timeout: LIMIT_MS });
+    loads.push(await page.evaluate(() => window.vociTimes.title));
+
+    const mark = await page.evaluate(() => window.vociTimes.states.length);
+    const input = await page.$('#risposte');
+    await input.uploadFile(answers);
+    await page.waitForFunction(
+      (mark) => window.vociTimes.states.slice(mark).some(([state]) => state === 'finito'),
+      { timeout: LIMIT_MS * 3 }, mark);
+    const states = await page.evaluate((mark) => window.vociTimes.states.slice(mark), mark);
+    const start = states.find(([state]) => state === 'in-corso')[1];
+    const end = states.find(([state]) => state === 'finito')[1];
+    pageRuns.push(end - start);
+    await page.close();
+  }
+} finally {
+  await chromium.close();
+}
+
+const nativeRuns = [];
+for (let i = 0; i < runs; ++i) {
+  const input = fs.openSync(answers, 'r');
+  const start = process.hrtime.bigint();
+  const result = spawnSync(process.env.VOCI_NATIVE, { stdio: [input, 'ignore', 'inherit'] });
+  nativeRuns.push(Number(process.hrtime.bigint() - start) / 1e6);
+  fs.closeSync(input);
+  if (result.status !== 0) throw new Error(`${process.env.VOCI_NATIVE} ended with ${result.status}`);
+}
+
+const size = fs.statSync(PAGE).size;
+const load = os.loadavg()[0].toFixed(1);
+console.log(`${new Date().toISOString()}, load average ${load}, ${runs} runs each`);
+console.log(`page size: ${size} bytes (${(size / 1048576).toFixed(3)} MiB; goal at most 1 MiB)`);
+console.log(`open to title: median ${median(loads).toFixed(0)} ms (range ${Math.min(...loads).toFixed(0)} to ` +
+            `${Math.max(...loads).toFixed(0)})`);
+console.log(`10,000 passes: page median ${median(pageRuns).toFixed(0)} ms, native median ` +
+            `${median(nativeRuns).toFixed(1)} ms, page / native ${(median(pageRuns) / median(nativeRuns)).toFixed(1)}`);

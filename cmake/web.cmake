@@ -1,0 +1,56 @@
+# voci.html: the program compiled to WebAssembly with Debian's emscripten, in
+# one page with its terminal (xterm.js, from the npm registry at the version
+# and checksum tools/web/package-lock.json pins, installed into the source tree
+# by  npm ci --prefix tools/web ...). The page is made in the build folder,
+# ${CMAKE_BINARY_DIR}/voci.html, by custom commands: it does not depend on the
+# build's own compiler, so a cross build for Windows makes the same page.
+#
+# Debian's em++ runs its JavaScript tools with the node on the PATH and needs
+# Debian's node modules (acorn): NODE_PATH points there, for a node installed
+# from elsewhere.
+set(VOCI_WEB_MODULES ${PROJECT_SOURCE_DIR}/tools/web/node_modules CACHE PATH
+  "The npm packages of tools/web: the terminal the page inlines, and the tests' browser driver")
+set(voci_xterm ${VOCI_WEB_MODULES}/@xterm/xterm)
+if(NOT EXISTS ${voci_xterm}/lib/xterm.js)
+  message(FATAL_ERROR "xterm.js is not installed: run in the source folder\n"
+    "  npm ci --prefix tools/web --cache tools/web/cache/npm --ignore-scripts --no-audit --no-fund")
+endif()
+find_program(VOCI_EMXX em++ NO_CMAKE_FIND_ROOT_PATH)
+find_program(VOCI_NODE node NO_CMAKE_FIND_ROOT_PATH)
+if(NOT VOCI_EMXX OR NOT VOCI_NODE)
+  message(FATAL_ERROR "The browser page needs em++ and node: apt-get install $(cat .ci/packages/web)")
+endif()
+set(VOCI_EMSCRIPTEN_NODE_PATH /usr/share/nodejs CACHE PATH "Where emscripten's tools find their node modules (acorn)")
+
+set(voci_web_dir ${CMAKE_BINARY_DIR}/web)
+set(voci_web_sources src/voci.cpp src/lettura.cpp console/flussi.cpp console/console_web.cpp console/sistema_web.cpp)
+list(TRANSFORM voci_web_sources PREPEND ${PROJECT_SOURCE_DIR}/)
+file(GLOB voci_web_headers ${PROJECT_SOURCE_DIR}/src/*.h ${PROJECT_SOURCE_DIR}/console/*.h)
+# Asyncify lets a read wait for the page; the stack it puts aside at a wait
+# is a few calls deep. Memory is fixed: the program allocates nothing of its
+# own, and a run of any length stays within it.
+set(voci_web_options -std=c++17 -Os -Wall -Wextra -Wpedantic -Werror -I${PROJECT_SOURCE_DIR}/src
+  -I${PROJECT_SOURCE_DIR}/console -sASYNCIFY -sASYNCIFY_STACK_SIZE=16384 -sMODULARIZE=1 -sEXPORT_NAME=creaVoci
+  -sENVIRONMENT=web -sEXIT_RUNTIME=1 -sFILESYSTEM=0 -sINITIAL_MEMORY=2097152 -sTOTAL_STACK=262144
+  # The page calls main itself, and waits for it: emscripten's own start
+  # would lose main's return once a read has waited. exit then runs the
+  # static destructors, which write what the streams still hold.
+  -sINVOKE_RUN=0 -sEXPORTED_FUNCTIONS=_main,_exit -sEXPORTED_RUNTIME_METHODS=ccall)
+add_custom_command(OUTPUT ${voci_web_dir}/voci_web.js ${voci_web_dir}/voci_web.wasm
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${voci_web_dir}
+  COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${VOCI_EMSCRIPTEN_NODE_PATH}
+          ${VOCI_EMXX} ${voci_web_options} ${voci_web_sources} -o ${voci_web_dir}/voci_web.js
+  DEPENDS ${voci_web_sources} ${voci_web_headers}
+  COMMENT "Compiling voci to WebAssembly"
+  VERBATIM)
+
+set(VOCI_WEB_PAGE ${CMAKE_BINARY_DIR}/voci.html)
+set(voci_web_inputs ${PROJECT_SOURCE_DIR}/console/voci_web.html ${voci_xterm}/css/xterm.css ${voci_xterm}/lib/xterm.js
+  ${voci_web_dir}/voci_web.js ${voci_web_dir}/voci_web.wasm ${PROJECT_SOURCE_DIR}/console/linea_web.js
+  ${PROJECT_SOURCE_DIR}/console/pagina_web.js)
+add_custom_command(OUTPUT ${VOCI_WEB_PAGE}
+  COMMAND ${VOCI_NODE} ${PROJECT_SOURCE_DIR}/cmake/web_page.js ${VOCI_WEB_PAGE} ${voci_web_inputs}
+  DEPENDS ${PROJECT_SOURCE_DIR}/cmake/web_page.js ${voci_web_inputs}
+  COMMENT "Putting voci.html together"
+  VERBATIM)
+add_custom_target(voci_html ALL DEPENDS ${VOCI_WEB_PAGE})

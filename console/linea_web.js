@@ -1,0 +1,245 @@
+// The page's line discipline: what a terminal driver in line mode does for a
+// program at a Linux terminal, done here for the program in the page, which
+// has no terminal driver under it. Keys typed are echoed and edited on the
+// line; Enter hands the line over; Ctrl+D on an empty line ends the input (and
+// on a line with text hands that text over), and so does Ctrl+Z then Enter, as
+// at a Windows console. At a pause one key is taken, not echoed; what came
+// with it stays for the next read. It knows no DOM: it is given the keys and
+// a function that echoes, and the program's output to keep its column.
+'use strict';
+
+function creaLinea(eco, interrompi) {
+  const codifica = new TextEncoder();
+  const FINE = null; // in the queue: the input ends here
+
+  let riga = []; // the line being typed: one string per letter
+  let colonnaInizio = 0; // where the line's echo began
+  let colonna = 0; // the cursor's column, from everything written
+  const pronti = []; // handed over, not yet read: Uint8Array pieces and FINE
+  let lettore = null; // a read waiting: { quanti, risolvi }
+  let tasto = null; // a pause waiting: its resolve
+  let chiusa = false;
+
+  // Columns a letter takes on screen: 2 for the wide letters of East Asian
+  // scripts and for emoji, 0 for a combining accent, 1 for the rest.
+  function larghezza(lettera) {
+    const c = lettera.codePointAt(0);
+    if (c < 0x20 || c === 0x7f) return 2; // shown as ^X
+    if (c >= 0x300 && c <= 0x36f) return 0;
+    if ((c >= 0x1100 && c <= 0x115f) || (c >= 0x2e80 && c <= 0xa4cf) || (c >= 0xac00 && c <= 0xd7a3) ||
+        (c >= 0xf900 && c <= 0xfaff) || (c >= 0xfe30 && c <= 0xfe4f) || (c >= 0xff00 && c <= 0xff60) ||
+        (c >= 0xffe0 && c <= 0xffe6) || (c >= 0x1f300 && c <= 0x1faff) || (c >= 0x20000 && c <= 0x3fffd))
+      return 2;
+    return 1;
+  }
+
+  function tabulazione(da) {
+    return (Math.floor(da / 8) + 1) * 8;
+  }
+
+  // Where the cursor ends after the letters of the line, from its start.
+  function colonnaDopo(lettere) {
+    let c = colonnaInizio;
+    for (const lettera of lettere) c = lettera === '\t' ? tabulazione(c) : c + larghezza(lettera);
+    return c;
+  }
+
+  function mostra(testo) {
+    eco(testo);
+    for (const lettera of testo) {
+      if (lettera === '\r' || lettera === '\n') colonna = 0;
+      else if (lettera === '\b') colonna = Math.max(0, colonna - 1);
+      else if (lettera === '\t') colonna = tabulazione(colonna);
+      else colonna += lettera.codePointAt(0) < 0x20 ? 0 : larghezza(lettera);
+    }
+  }
+
+  function comeEco(lettera) {
+    const c = lettera.codePointAt(0);
+    if (lettera !== '\t' && (c < 0x20 || c === 0x7f)) return '^' + String.fromCharCode(c ^ 0x40);
+    return lettera;
+  }
+
+  // The program's own output moves the cursor too; the echo of a line typed
+  // after a prompt starts where the prompt ended.
+  function scritto(byte) {
+    for (let i = 0; i < byte.length; ++i) {
+      const b = byte[i];
+      if (b === 0x0a || b === 0x0d || b === 0x0c) colonna = 0;
+      else if (b === 0x09) colonna = tabulazione(colonna);
+      else if (b === 0x08) colonna = Math.max(0, colonna - 1);
+      else if (b === 0x1b) {
+        // ESC [ parameters final: only ESC [ H (home) moves the column here.
+        let j = i + 1;
+        if (byte[j] === 0x5b) {
+          ++j;
+          while (j < byte.length && (byte[j] < 0x40 || byte[j] > 0x7e)) ++j;
+          if (byte[j] === 0x48) colonna = 0;
+        }
+        i = j;
+      } else if (b >= 0x20 && (b & 0xc0) !== 0x80) ++colonna;
+    }
+  }
+
+  function consegna() {
+    if (!lettore || pronti.length === 0) return;
+    const { quanti, risolvi } = lettore;
+    lettore = null;
+    if (pronti[0] === FINE) {
+      pronti.shift();
+      risolvi(new Uint8Array(0));
+      return;
+    }
+    const parti = [];
+    let n = 0;
+    while (pronti.length > 0 && pronti[0] !== FINE && n < quanti) {
+      const pezzo = pronti[0];
+      const presi = Math.min(pezzo.length, quanti - n);
+      parti.push(pezzo.subarray(0, presi));
+      n += presi;
+      if (presi === pezzo.length) pronti.shift();
+      else pronti[0] = pezzo.subarray(presi);
+    }
+    const letti = new Uint8Array(n);
+    let dove = 0;
+    for (const parte of parti) {
+      letti.set(parte, dove);
+      dove += parte.length;
+    }
+    risolvi(letti);
+  }
+
+  function passa(testo) {
+    if (testo.length > 0) pronti.push(codifica.encode(testo));
+  }
+
+  function invio() {
+    mostra('\r\n');
+    const testo = riga.join('');
+    riga = [];
+    const ctrlZ = testo.indexOf('\x1a');
+    if (ctrlZ >= 0) {
+      // As a Windows console reads it: the text before Ctrl+Z, then the end.
+      passa(testo.slice(0, ctrlZ));
+      pronti.push(FINE);
+    } else {
+      passa(testo + '\n');
+    }
+    consegna();
+  }
+
+  function cancella() {
+    const lettera = riga.pop();
+    if (lettera === undefined) return;
+    const prima = colonna;
+    const dopo = lettera === '\t' ? colonnaDopo(riga) : prima - larghezza(lettera);
+    mostra('\b \b'.repeat(Math.max(0, prima - dopo)));
+  }
+
+  function lettera(l) {
+    switch (l) {
+      case '\r':
+      case '\n':
+        invio();
+        return;
+      case '\x7f':
+      case '\b':
+        cancella();
+        return;
+      case '\x15': // Ctrl+U: the whole line
+        while (riga.length > 0) cancella();
+        return;
+      case '\x04': // Ctrl+D
+        if (riga.length > 0) {
+          passa(riga.join(''));
+          riga = [];
+        } else {
+          pronti.push(FINE);
+        }
+        consegna();
+        return;
+      case '\x03': // Ctrl+C
+        mostra('^C\r\n');
+        riga = [];
+        interrompi();
+        return;
+      default:
+        if (riga.length === 0) colonnaInizio = colonna;
+        riga.push(l);
+        mostra(comeEco(l));
+    }
+  }
+
+  // The first letter waiting to be read, taken out of the queue or the line.
+  function primaInAttesa() {
+    while (pronti.length > 0 && pronti[0] !== FINE) {
+      const testo = new TextDecoder().decode(pronti[0]);
+      if (testo.length === 0) {
+        pronti.shift();
+        continue;
+      }
+      const prima = String.fromCodePoint(testo.codePointAt(0));
+      const resto = codifica.encode(testo.slice(prima.length));
+      if (resto.length > 0) pronti[0] = resto;
+      else pronti.shift();
+      return prima;
+    }
+    if (pronti.length === 0 && riga.length > 0) return riga.shift();
+    return null;
+  }
+
+  return {
+    scritto,
+
+    // Keys as the terminal reports them: one key press, a paste, or the
+    // letters a composing or on-screen keyboard made.
+    digita(dati) {
+      if (chiusa || dati.length === 0) return;
+      if (tasto && dati === '\x03') {
+        // Ctrl+C ends the program at a pause too, as at a Linux terminal.
+        tasto = null;
+        mostra('^C\r\n');
+        interrompi();
+        return;
+      }
+      if (tasto) {
+        const risolvi = tasto;
+        tasto = null;
+        // A special key's sequence is one key; otherwise the first letter
+        // is, and the rest is typed after it.
+        const resto = dati[0] === '\x1b' ? '' : dati.slice(String.fromCodePoint(dati.codePointAt(0)).length);
+        risolvi();
+        if (resto.length > 0) this.digita(resto);
+        return;
+      }
+      // Arrows, function keys and the like have no meaning on the line.
+      if (dati[0] === '\x1b') return;
+      for (const l of dati) lettera(l);
+    },
+
+    leggi(quanti) {
+      if (chiusa) return Promise.resolve(new Uint8Array(0));
+      return new Promise((risolvi) => {
+        lettore = { quanti, risolvi };
+        consegna();
+      });
+    },
+
+    tasto() {
+      if (chiusa || primaInAttesa() !== null) return Promise.resolve();
+      return new Promise((risolvi) => {
+        tasto = risolvi;
+      });
+    },
+
+    // The run is over, or given up: what waits is answered as the end of the
+    // input, and nothing more is taken.
+    chiudi() {
+      chiusa = true;
+      if (lettore) lettore.risolvi(new Uint8Array(0));
+      if (tasto) tasto();
+      lettore = null;
+      tasto = null;
+    },
+  };
+}

@@ -1,0 +1,217 @@
+// The page in Debian's chromium, headless, driven through puppeteer-core over
+// a pipe: when this process dies, however it dies, the browser's end of the
+// pipe closes and the browser ends too. Each browser has a profile folder of
+// its own, made here and removed on the way out.
+//
+// Environment: VOCI_PAGE (the built voci.html), VOCI_CHROMIUM (the browser),
+// VOCI_WEB_MODULES (the node_modules folder holding puppeteer-core).
+
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+import { pathToFileURL } from 'node:url';
+
+const require = createRequire(path.join(process.env.VOCI_WEB_MODULES, 'x.js'));
+const puppeteer = require('puppeteer-core');
+
+export const PAGE = process.env.VOCI_PAGE;
+export const PAGE_URL = pathToFileURL(PAGE).href;
+// Every wait below is for something the page shows, bounded by this.
+export const LIMIT_MS = 30000;
+
+const open = new Set();
+
+// Launches the browser; close() it (the tests do, in an after hook), or it
+// goes when this process ends.
+export async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'voci-chromium-'));
+  let browser;
+  try {
+    browser = await puppeteer.launch({
+      executablePath: process.env.VOCI_CHROMIUM || '/usr/bin/chromium',
+      headless: true,
+      pipe: true,
+      userDataDir: profile,
+      args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+             '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage'],
+      timeout: LIMIT_MS,
+      protocolTimeout: LIMIT_MS * 4,
+    });
+  } catch (error) {
+    fs.rmSync(profile, { recursive: true, force: true });
+    throw error;
+  }
+  const handle = {
+    browser,
+    profile,
+    async close() {
+      open.delete(handle);
+      try {
+        await browser.close();
+      } catch {
+        browser.process()?.kill('SIGKILL');
+      }
+      fs.rmSync(profile, { recursive: true, force: true });
+    },
+  };
+  open.add(handle);
+  return handle;
+}
+
+function closeAllNow() {
+  for (const handle of open) {
+    handle.browser.process()?.kill('SIGKILL');
+    fs.rmSync(handle.profile, { recursive: true, force: true, maxRetries: 3 });
+  }
+  open.clear();
+}
+process.on('exit', closeAllNow);
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+  process.on(signal, () => {
+    closeAllNow();
+    process.kill(process.pid, 'SIGKILL');
+  });
+}
+
+// Opens the page in a new tab and waits for the program's first run to show
+// the title's prompt.
+export async function openPage(browser, url = PAGE_URL) {
+  const page = await browser.newPage();
+  await page.goto(url, { waitUntil: 'load', timeout: LIMIT_MS });
+  await waitForScreen(page, (rows) => rows.some((row) => row.includes('Digita il nunmero')));
+  return page;
+}
+
+// The terminal's 24 rows as the page's DOM holds them, each without the
+// spaces after its last letter.
+export function screen(page) {
+  return page.evaluate(() =>
+    [...document.querySelectorAll('#terminale .xterm-rows > div')].map((row) =>
+      row.textContent.replace(/\u00a0/g, ' ').replace(/ +$/, '')
+    )
+  );
+}
+
+// The terminal's cursor: row and column on the screen.
+export function cursor(page) {
+  return page.evaluate(() => {
+    const buffer = window.vociTerminale.buffer.active;
+    return { row: buffer.cursorY, column: buffer.cursorX };
+  });
+}
+
+// Waits until check(rows) is true for the screen; on timeout, fails showing it.
+export async function waitForScreen(page, check, what = 'the screen') {
+  const deadline = Date.now() + LIMIT_MS;
+  for (;;) {
+    const rows = await screen(page);
+    if (check(rows)) return rows;
+    if (Date.now() > deadline)
+      throw new Error(`waited ${LIMIT_MS} ms for ${what}; the screen was:\n${rows.join('\n')}`);
+    // Wakes on the next change to the terminal's rows, or after a while.
+    await page.evaluate(
+      () =>
+        new Promise((resolve) => {
+          const rows = document.querySelector('#terminale .xterm-rows');
+          const watch = new MutationObserver(() => {
+            watch.disconnect();
+            resolve();
+          });
+          watch.observe(rows, { childList: true, subtree: true, characterData: true });
+          setTimeout(() => {
+            watch.disconnect();
+            resolve();
+          }, 500);
+        })
+    );
+  }
+}
+
+// Waits for the page's state (data-stato on its root), for run number run if given.
+export async function waitForState(page, state, run) {
+  await page.waitForFunction(
+    (state, run) =>
+      document.documentElement.dataset.stato === state &&
+      (run === undefined || document.documentElement.dataset.corsa === String(run)),
+    { timeout: LIMIT_MS, polling: 'mutation' },
+    state,
+    run
+  );
+}
+
+export function runNumber(page) {
+  return page.evaluate(() => Number(document.documentElement.dataset.corsa));
+}
+
+// The run number the next run will have.
+export async function nextRun(page) {
+  return (await runNumber(page)) + 1;
+}
+
+// Chooses an answers file in the page's file input, and waits for its run to end.
+export async function runAnswers(page, file) {
+  const run = await nextRun(page);
+  await chooseAnswers(page, file);
+  await waitForState(page, 'finito', run);
+  return run;
+}
+
+export async function chooseAnswers(page, file) {
+  const input = await page.$('#risposte');
+  await input.uploadFile(file);
+}
+
+// Downloads go to a folder of the test's own, each reported when complete.
+export async function catchDownloads(browser, folder) {
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allowAndName', downloadPath: folder,
+                                                      eventsEnabled: true });
+  return session;
+}
+
+// Clicks "Salva l'uscita" and returns the file it saved: its name and bytes.
+export async function saveOutput(page, session, folder) {
+  let names = {};
+  const begun = new Promise((resolve) => {
+    session.on('Browser.downloadWillBegin', function listener(event) {
+      session.off('Browser.downloadWillBegin', listener);
+      names[event.guid] = event.suggestedFilename;
+      resolve();
+    });
+  });
+  const done = new Promise((resolve, reject) => {
+    session.on('Browser.downloadProgress', function listener(event) {
+      if (event.state === 'completed' || event.state === 'canceled') {
+        session.off('Browser.downloadProgress', listener);
+        if (event.state === 'canceled') reject(new Error('the download was cancelled'));
+        else resolve(event.guid);
+      }
+    });
+  });
+  await page.click('#salva');
+  await within(begun, 'the download to begin');
+  const guid = await within(done, 'the saved output');
+  const file = path.join(folder, guid);
+  const bytes = fs.readFileSync(file);
+  fs.rmSync(file);
+  return { name: names[guid], bytes };
+}
+
+// A promise, or a failure after LIMIT_MS.
+export function within(promise, what) {
+  let timer;
+  const limit = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`waited ${LIMIT_MS} ms for ${what}`)), LIMIT_MS);
+  });
+  return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
+}
+
+// Where bytes first differ, for a failure message.
+export function firstDifference(expected, actual) {
+  let i = 0;
+  while (i < expected.length && i < actual.length && expected[i] === actual[i]) ++i;
+  const show = (b) => JSON.stringify(Buffer.from(b.subarray(Math.max(0, i - 40), i + 40)).toString('latin1'));
+  return `first difference at byte ${i} of ${expected.length} expected, ${actual.length} written:\n` +
+         `expected ${show(expected)}\nwritten  ${show(actual)}`;
+}

@@ -1,0 +1,139 @@
+// Answers files that a class may choose by mistake or in a hurry: a second
+// file while one runs, over a run from the keyboard or from another file; a
+// large file that is not text (50 MB of zeros), which runs as the Linux
+// program runs it, in flat memory, while the page goes on answering.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import {
+  catchDownloads, chooseAnswers, firstDifference, launch, LIMIT_MS, nextRun, openPage, runAnswers, saveOutput,
+  waitForState,
+} from './browser.mjs';
+
+const transcripts = process.env.TRANSCRIPTS_DIR;
+const mainPath = path.join(transcripts, 'main_path.in');
+let chromium, session, scratch, zeros, endless;
+
+before(async () => {
+  scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'voci-files-'));
+  zeros = path.join(scratch, 'zeri.bin');
+  const fd = fs.openSync(zeros, 'w');
+  fs.ftruncateSync(fd, 50 * 1024 * 1024);
+  fs.closeSync(fd);
+  // Sparse: 4 GiB of zeros that take no room, and far longer to run than any
+  // wait here, so that the run is still going when the next file is chosen.
+  endless = path.join(scratch, 'senza-fine.bin');
+  const big = fs.openSync(endless, 'w');
+  fs.ftruncateSync(big, 4 * 1024 * 1024 * 1024);
+  fs.closeSync(big);
+  chromium = await launch();
+  session = await catchDownloads(chromium.browser, scratch);
+});
+after(async () => {
+  await chromium?.close();
+  fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+async function expectSavedOutput(page, expected) {
+  const saved = await saveOutput(page, session, scratch);
+  assert.ok(expected.equals(saved.bytes), firstDifference(expected, saved.bytes));
+}
+
+// No instance of the program is left running, the one given up included.
+function waitForNoneLeft(page) {
+  return page.waitForFunction(() => document.documentElement.dataset.vive === '0',
+                              { timeout: LIMIT_MS, polling: 'mutation' });
+}
+
+test('a file chosen during a dialogue at the keyboard ends the dialogue; the output is the file\'s alone', async () => {
+  const page = await openPage(chromium.browser);
+  await page.keyboard.type('2\nzzz\n');
+  await runAnswers(page, mainPath);
+  await waitForNoneLeft(page);
+  await expectSavedOutput(page, fs.readFileSync(path.join(transcripts, 'main_path.out')));
+  // Keys now start a new run, rather than reaching the one given up.
+  const run = await nextRun(page);
+  await page.keyboard.press('Enter');
+  await waitForState(page, 'in-corso', run);
+  await page.close();
+});
+
+test('a file chosen while another runs ends the first cleanly', async () => {
+  const page = await openPage(chromium.browser);
+  const first = await nextRun(page);
+  await chooseAnswers(page, endless);
+  await waitForState(page, 'in-corso', first);
+  await runAnswers(page, mainPath);
+  await waitForNoneLeft(page);
+  await waitForState(page, 'finito', first + 1);
+  await expectSavedOutput(page, fs.readFileSync(path.join(transcripts, 'main_path.out')));
+  await page.close();
+});
+
+// The renderers' peak resident memory, from /proc: the largest of the
+// browser's renderer processes.
+function rendererPeakKiB(browserPid) {
+  const children = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(Number(entry));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  let peak = 0;
+  const visit = (pid) => {
+    for (const child of children.get(pid) || []) {
+      try {
+        if (fs.readFileSync(`/proc/${child}/cmdline`, 'utf8').includes('--type=renderer')) {
+          const status = fs.readFileSync(`/proc/${child}/status`, 'utf8');
+          peak = Math.max(peak, Number(/VmHWM:\s+(\d+)/.exec(status)[1]));
+        }
+      } catch {
+        // gone meanwhile
+      }
+      visit(child);
+    }
+  };
+  visit(browserPid);
+  return peak;
+}
+
+test('50 MB of zeros: the Linux program\'s output, flat memory, and the page answers meanwhile', async () => {
+  const page = await openPage(chromium.browser);
+  await runAnswers(page, mainPath);
+  const before = rendererPeakKiB(chromium.browser.process().pid);
+  assert.ok(before > 0, 'no renderer process found');
+
+  // Turns of the page's event loop while the program runs: a run that held
+  // the page would let none through.
+  await page.evaluate(() => {
+    window.vociTurns = 0;
+    const turn = () => {
+      if (document.documentElement.dataset.stato !== 'in-corso') return;
+      ++window.vociTurns;
+      setTimeout(turn, 0);
+    };
+    new MutationObserver(() => turn()).observe(document.documentElement,
+                                               { attributes: true, attributeFilter: ['data-corsa'] });
+  });
+  await runAnswers(page, zeros);
+  const turns = await page.evaluate(() => window.vociTurns);
+  assert.ok(turns >= 10, `the page's event loop turned ${turns} times during the run`);
+
+  const after = rendererPeakKiB(chromium.browser.process().pid);
+  assert.ok(after - before < 32 * 1024, `peak resident memory grew from ${before} KiB to ${after} KiB`);
+
+  const native = execFileSync(process.env.VOCI_NATIVE, { input: fs.readFileSync(zeros), maxBuffer: 1 << 20 });
+  await expectSavedOutput(page, native);
+  await page.close();
+});

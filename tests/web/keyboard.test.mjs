@@ -1,0 +1,247 @@
+// The page's terminal as a user meets it: keys typed one by one, with the
+// screens checked as a Linux terminal shows them (tabs every 8 columns, each
+// screen starting at the top left), and what the page does as a terminal in
+// line mode: echo, Backspace over a whole letter, Enter, Ctrl+D, Ctrl+Z then
+// Enter, a paste, a pause taking one key without echo.
+
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { launch, openPage, runNumber, screen, waitForScreen, waitForState } from './browser.mjs';
+
+const title = '\n\t\tCaricamento di un array presente nel main,\n\n\t\t\t attraverso una funzione\n\n\n\t' +
+              'Digita il nunmero delle voci che vuoi inserire : ';
+const entryHeader = '\n\n\t\t Inserimento dati \n\n';
+const listingHeader = '\n\n\t\tVisualizzazione dati \n\n';
+const question = '\n\n\tVuoi riprovare ? < s / n >';
+const pause = 'Premere un tasto per continuare . . . ';
+const closing = "\n\n\t\t\tProgramma terminato\n\n\n\n\t\tPelgarto Demorsio 3 AS INF 6-2-'10\n\n\n" +
+                '\t\t I.T.I.S. Nevaro Quarzeti - Torvea\n\n\n\t\t' + pause;
+const ended = '[voci \u00e8 terminato con stato 0: un tasto o \u00abRicomincia\u00bb lo avvia di nuovo]';
+
+// The rows a Linux terminal shows for this text written on a cleared screen:
+// tabs to the next multiple of 8, no spaces kept at a row's end.
+function rowsOf(text) {
+  return text.split('\n').map((line) => {
+    let row = '';
+    for (const letter of line) row += letter === '\t' ? ' '.repeat(8 - (row.length % 8)) : letter;
+    return row.replace(/ +$/, '');
+  });
+}
+
+function entry(words, typed = words.length) {
+  let text = entryHeader;
+  words.forEach((word, i) => {
+    text += `\n\t Inserisci il ${i + 1} dato : `;
+    if (i < typed) text += word + '\n';
+  });
+  return text;
+}
+
+function listing(words) {
+  return listingHeader + words.map((word, i) => `\n\t dato ${i + 1} : ${word}`).join('') + question;
+}
+
+// The screen is exactly these rows, then blank ones.
+function exactly(text) {
+  const expected = rowsOf(text);
+  return (rows) =>
+    rows.length === 24 &&
+    expected.every((row, i) => rows[i] === row) &&
+    rows.slice(expected.length).every((row) => row === '');
+}
+
+async function expectScreen(page, text, what) {
+  await waitForScreen(page, exactly(text), what);
+}
+
+async function typeLine(page, text) {
+  await page.keyboard.type(text);
+  await page.keyboard.press('Enter');
+}
+
+async function ctrl(page, key) {
+  await page.keyboard.down('Control');
+  await page.keyboard.press(key);
+  await page.keyboard.up('Control');
+}
+
+let chromium;
+before(async () => {
+  chromium = await launch();
+});
+after(async () => {
+  await chromium?.close();
+});
+
+test('a whole dialogue typed key by key, two passes, the closing screen and a restart', async () => {
+  const page = await openPage(chromium.browser);
+  await expectScreen(page, title, 'the title');
+  await page.keyboard.type('2');
+  await expectScreen(page, title + '2', 'the count echoed');
+  await page.keyboard.press('Enter');
+  await expectScreen(page, entry(['ciao'], 0), 'the first prompt');
+  await typeLine(page, 'ciao');
+  await expectScreen(page, entry(['ciao'], 1) + '\n\t Inserisci il 2 dato : ', 'the second prompt');
+  await typeLine(page, 'mondo');
+  await expectScreen(page, entry(['ciao', 'mondo']) + '\n\n' + pause, 'the pause');
+
+  // The pause takes one key, not echoed and not left for the answer.
+  await page.keyboard.press('q');
+  await expectScreen(page, listing(['ciao', 'mondo']), 'the listing and the repeat question');
+  assert.equal(await page.evaluate(() => document.documentElement.dataset.stato), 'in-corso');
+  await typeLine(page, 's');
+  await expectScreen(page, title, 'the title of the second pass');
+
+  await typeLine(page, '1');
+  await typeLine(page, 'uno');
+  await expectScreen(page, entry(['uno']) + '\n\n' + pause, 'the second pause');
+  await page.keyboard.press('Enter');
+  await expectScreen(page, listing(['uno']), 'the second listing');
+  await typeLine(page, 'n');
+  await expectScreen(page, closing, 'the closing screen');
+
+  const run = await runNumber(page);
+  await page.keyboard.press('x');
+  await expectScreen(page, closing + '\n' + ended, 'the line that says the program ended');
+  await waitForState(page, 'finito', run);
+
+  // Any key starts it again, and is not typed into the new run.
+  await page.keyboard.press('k');
+  await waitForState(page, 'in-corso', run + 1);
+  await expectScreen(page, title, 'the title after the restart');
+  await page.close();
+});
+
+test('Backspace erases a whole letter, è included', async () => {
+  const page = await openPage(chromium.browser);
+  await typeLine(page, '1');
+  await page.keyboard.type('perchè');
+  await expectScreen(page, entry(['perchè'], 0) + 'perchè', 'the word with è echoed');
+  await page.keyboard.press('Backspace');
+  await expectScreen(page, entry(['perch'], 0) + 'perch', 'the è erased');
+  await typeLine(page, 'e');
+  await page.keyboard.press('Enter'); // the pause
+  await expectScreen(page, listing(['perche']), 'the listing of the word as it was left');
+  await page.close();
+});
+
+test('Ctrl+D at the count ends the input: the closing screen', async () => {
+  const page = await openPage(chromium.browser);
+  await ctrl(page, 'd');
+  await expectScreen(page, closing, 'the closing screen');
+  await page.keyboard.press('Enter');
+  await expectScreen(page, closing + '\n' + ended, 'the end');
+  await page.close();
+});
+
+test('Ctrl+D at a word: the prompts left are answered at once, then the pause, then the end', async () => {
+  const page = await openPage(chromium.browser);
+  await typeLine(page, '3');
+  await typeLine(page, 'uno');
+  await ctrl(page, 'd');
+  await expectScreen(page, entry(['uno', '', ''], 1) + '\n\n' + pause, 'the pause after the rows left');
+  await page.keyboard.press('Enter');
+  // The listing is cleared at once by the closing screen: the answer's read
+  // finds the input ended.
+  await expectScreen(page, closing, 'the closing screen');
+  await page.close();
+});
+
+// As at a Linux terminal, the count's read then waits to see whether more
+// digits come: a second Ctrl+D ends the input after the count.
+test('Ctrl+D after letters hands them over without a line end', async () => {
+  const page = await openPage(chromium.browser);
+  await page.keyboard.type('1');
+  await ctrl(page, 'd');
+  await ctrl(page, 'd');
+  await expectScreen(page, entry(['uno'], 0) + '\n\n' + pause, 'one row asked for, and the pause');
+  await page.close();
+});
+
+test('Ctrl+Z then Enter ends the input, as at a Windows console', async () => {
+  const page = await openPage(chromium.browser);
+  await ctrl(page, 'z');
+  await expectScreen(page, title + '^Z', 'Ctrl+Z echoed');
+  await page.keyboard.press('Enter');
+  await expectScreen(page, closing, 'the closing screen');
+  await page.close();
+});
+
+test('a paste of several words is typed text', async () => {
+  const page = await openPage(chromium.browser);
+  await page.evaluate(() => {
+    const data = new DataTransfer();
+    data.setData('text/plain', '3 uno due\ntre\n');
+    document.querySelector('#terminale textarea').dispatchEvent(
+      new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  });
+  await waitForScreen(page, (rows) => rows.some((row) => row.startsWith('Premere un tasto')), 'the pause');
+  await page.keyboard.press('Enter');
+  await expectScreen(page, listing(['uno', 'due', 'tre']), 'the listing of the pasted words');
+  await page.close();
+});
+
+test('keys typed ahead of the prompts wait for their reads', async () => {
+  const page = await openPage(chromium.browser);
+  await page.keyboard.type('2\nciao mondo\n');
+  await waitForScreen(page, (rows) => rows.some((row) => row.startsWith('Premere un tasto')), 'the pause');
+  // The pause takes the key after it; what follows is the answer.
+  await page.keyboard.type(' n\n');
+  await expectScreen(page, closing, 'the closing screen');
+  await page.close();
+});
+
+test('Ctrl+C ends the run, at a prompt and at a pause; a key starts it again', async () => {
+  const page = await openPage(chromium.browser);
+  const interrupted = '[voci interrotto con Ctrl+C: un tasto o \u00abRicomincia\u00bb lo avvia di nuovo]';
+  let run = await runNumber(page);
+  await page.keyboard.type('1');
+  await ctrl(page, 'c');
+  await expectScreen(page, title + '1^C\n' + interrupted, 'the run interrupted at the count');
+  await waitForState(page, 'finito', run);
+  await page.keyboard.press('Enter');
+  await waitForState(page, 'in-corso', ++run);
+  await typeLine(page, '0');
+  await expectScreen(page, entryHeader + '\n\n' + pause, 'the pause');
+  await ctrl(page, 'c');
+  await expectScreen(page, entryHeader + '\n\n' + pause + '^C\n' + interrupted, 'the run interrupted at the pause');
+  await waitForState(page, 'finito', run);
+  await page.close();
+});
+
+test('letters from a composing keyboard arrive once, as UTF-8', async () => {
+  const page = await openPage(chromium.browser);
+  const input = await page.createCDPSession();
+  await typeLine(page, '1');
+  await page.keyboard.type('caff');
+  // As an on-screen or composing keyboard sends an accented letter: a
+  // composition, then its text.
+  await input.send('Input.imeSetComposition', { text: 'e', selectionStart: 1, selectionEnd: 1 });
+  await input.send('Input.imeSetComposition', { text: '\u00e8', selectionStart: 1, selectionEnd: 1 });
+  await input.send('Input.insertText', { text: '\u00e8' });
+  await expectScreen(page, entry(['caff\u00e8'], 0) + 'caff\u00e8', 'the word echoed once');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Enter'); // the pause
+  await expectScreen(page, listing(['caff\u00e8']), 'the listing');
+  await page.close();
+});
+
+test('the screen-reader mode, ticked, puts the dialogue in an accessible tree', async () => {
+  const page = await openPage(chromium.browser);
+  await page.click('#lettore');
+  await page.waitForFunction(
+    () => document.querySelector('.xterm-accessibility-tree')?.textContent.includes('Digita il nunmero'),
+    { timeout: 30000 });
+  await page.focus('#terminale textarea');
+  await typeLine(page, '0');
+  await waitForScreen(page, (rows) => rows.some((row) => row.startsWith('Premere un tasto')), 'the pause');
+  await page.close();
+});
+
+test('the screen holds the text, not only pixels', async () => {
+  const page = await openPage(chromium.browser);
+  const rows = await screen(page);
+  assert.ok(rows.join('\n').includes('Caricamento di un array presente nel main,'));
+  await page.close();
+});
