@@ -12,6 +12,11 @@ set(voci_windows_arguments
   -DCMAKE_BUILD_TYPE=Release
   -DBUILD_TESTING=OFF
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
+# The zip holds the browser page where this build asks for it; a build that
+# does not (wine's) leaves the folder's own setting alone.
+if(VOCI_WEB)
+  list(APPEND voci_windows_arguments -DVOCI_WEB=ON)
+endif()
 # Configured at every build, not once: the folder may have been made, or
 # removed, by the windows preset since. On a folder that is up to date that
 # changes nothing, and the build after it has nothing to do.
