@@ -306,6 +306,24 @@ struct AnswersFileCase {
 
 class AnswersFile : public WineConsole, public testing::WithParamInterface<AnswersFileCase> {};
 
+// Letters typed at the console come in its input code page, and are shown
+// decoded from that code page, whatever the output code page is (wine's
+// console starts with two different ones).
+TEST_F(WineConsole, TypedLettersAreShownAsTyped)
+{
+    start(voci());
+    ASSERT_TRUE(shows(screen_of(screens::title)));
+    pane.send_bytes("1 caffè");
+    pane.press("Enter");
+    ASSERT_TRUE(shows_paused(screens::entry_header + prompt(1) + "\n\n"));
+    pane.type("x");
+    ASSERT_TRUE(shows(screen_of(screens::listing_header + "\n\t dato 1 : caffè" + screens::question)));
+    enter("n");
+    ASSERT_TRUE(shows_paused(screens::closing.substr(0, screens::closing.size() - screens::pause_line.size())));
+    pane.type("x");
+    EXPECT_TRUE(shows_line("status 0"));
+}
+
 // Answers from a file, the screens at the console: each word shows as the
 // letters the file holds, whatever the console's code page (written as bytes,
 // the UTF-8 of "caffè" would be read in that code page, as other letters).
