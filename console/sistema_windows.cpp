@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lettere.h"
 #include "sistema.h"
 #include "testo.h"
 
@@ -101,32 +102,6 @@ std::size_t leggi_testo(char* dati, std::size_t quanti)
 // The console's wide output, in slices that each fit on the stack.
 constexpr std::size_t fetta = 4096;
 
-// How many of the n bytes are whole letters in the code page; the bytes after
-// them begin a letter that the next write completes.
-std::size_t lettere_intere(const char* dati, std::size_t n, UINT pagina)
-{
-    if (pagina == CP_UTF8) {
-        for (std::size_t indietro = 1; indietro <= 3 && indietro <= n; ++indietro) {
-            const auto byte = static_cast<unsigned char>(dati[n - indietro]);
-            if ((byte & 0xC0) == 0x80)
-                continue;
-            const std::size_t lunghezza = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-            return lunghezza > indietro ? n - indietro : n;
-        }
-        return n;
-    }
-    std::size_t i = 0;
-    while (i < n) {
-        if (::IsDBCSLeadByteEx(pagina, static_cast<BYTE>(dati[i])) == 0)
-            ++i;
-        else if (i + 1 < n)
-            i += 2;
-        else
-            return i;
-    }
-    return n;
-}
-
 void scrivi_console(const wchar_t* testo, std::size_t quanti)
 {
     const HANDLE console = ::GetStdHandle(STD_OUTPUT_HANDLE);
@@ -141,10 +116,13 @@ void scrivi_console(const wchar_t* testo, std::size_t quanti)
     }
 }
 
-// The bytes of a letter cut at the end of the last write.
+// The first bytes of a letter cut at the end of the last piece: at most 3 of
+// UTF-8, 1 of a double-byte code page.
 char sospesi[4];
 std::size_t quanti_sospesi = 0;
 
+// Converts the bytes a slice at a time, each slice led by the bytes held from
+// the last one and ended at the last whole letter.
 void scrivi_a_console(const char* dati, std::size_t quanti)
 {
     const UINT pagina = pagina_ingresso();
@@ -156,7 +134,7 @@ void scrivi_a_console(const char* dati, std::size_t quanti)
         dati += presi;
         quanti -= presi;
         const std::size_t lunghezza = quanti_sospesi + presi;
-        const std::size_t interi = lettere_intere(pezzo, lunghezza, pagina);
+        const std::size_t interi = lettere_complete(pezzo, lunghezza, codifica_ingresso());
         quanti_sospesi = lunghezza - interi;
         std::memcpy(sospesi, pezzo + interi, quanti_sospesi);
 

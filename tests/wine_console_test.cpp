@@ -306,6 +306,34 @@ struct AnswersFileCase {
 
 class AnswersFile : public WineConsole, public testing::WithParamInterface<AnswersFileCase> {};
 
+// The same with the screens going to a file: each pause writes its message
+// there, as the command interpreter's would, waits for a key at the console,
+// and ends the message's line. Had the first pause not waited, its key would
+// have met the count of the second pass, and the file would hold a third title.
+// Nothing shows when wine's console has taken the terminal, and an Enter typed
+// before that passes through the terminal's line discipline, which turns it
+// into a line feed, not an Enter to the console: with -icrnl it stays a CR.
+TEST_F(WineConsole, WithoutACommandInterpreterPausesWaitWithTheScreensInAFile)
+{
+    start("stty -icrnl; WINEPREFIX=" + support::shell_word(VOCI_WINEPREFIX_WITHOUT_CMD) + " " + voci() +
+          " > out.txt; status=$?; stty icrnl; (exit $status)");
+    ASSERT_FALSE(file_with("out.txt", support::as_written(screens::count_prompt)).empty());
+    enter("0 s");
+    ASSERT_TRUE(paused_in_file("out.txt", support::as_written(screens::entry_header + "\n\n")));
+    pane.type("x");
+    const std::string two_titles = support::as_written(screens::pass({}) + "\f" + screens::title);
+    ASSERT_EQ(file_with("out.txt", two_titles), two_titles);
+    enter("0 n");
+    ASSERT_TRUE(paused_in_file("out.txt", two_titles + support::as_written("\f" + screens::entry_header + "\n\n")));
+    pane.type("x");
+    ASSERT_TRUE(paused_in_file("out.txt", support::as_written("\t\t I.T.I.S. Nevaro Quarzeti - Torvea\n\n\n\t\t")));
+    pane.type("y");
+    ASSERT_TRUE(shows_line("status 0"));
+    const std::string expected = support::as_written(screens::pass({}) + screens::pass({}) + "\f" + screens::closing);
+    const std::string out = contents(path("out.txt"));
+    EXPECT_TRUE(out == expected) << support::first_difference(expected, out);
+}
+
 // Letters typed at the console come in its input code page, and are shown
 // decoded from that code page, whatever the output code page is (wine's
 // console starts with two different ones).
