@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,18 +42,22 @@ struct LettersCase {
 
 class Pieces : public testing::TestWithParam<LettersCase> {};
 
-// The ends of the pieces handed over for these reads, each read a piece that
-// follows the bytes carried from the last one; the bytes handed over, joined.
-std::string handed_over(const std::vector<std::string>& reads, const Codifica& codifica, std::set<std::size_t>& ends)
+// The bytes handed over for these reads, joined, each read a piece that
+// follows the bytes carried from the last one. Each piece must end at the last
+// letter that ends in it: a letter cut would come out as two wrong ones, and
+// a whole letter held back would keep a prompt off the screen.
+std::string handed_over(const std::vector<std::string>& reads, const Codifica& codifica,
+                        const std::set<std::size_t>& letter_ends)
 {
     std::string out, carried;
     for (const std::string& read : reads) {
         const std::string piece = carried + read;
         const std::size_t whole = lettere_complete(piece.data(), piece.size(), codifica);
-        EXPECT_LE(piece.size() - whole, 3u);
+        const std::size_t reached = out.size() + piece.size();
         out += piece.substr(0, whole);
-        ends.insert(out.size());
         carried = piece.substr(whole);
+        EXPECT_EQ(out.size(), *std::prev(letter_ends.upper_bound(reached)))
+            << "a piece ends at byte " << out.size() << " of " << reads.size() << " reads";
     }
     return out + carried;
 }
@@ -72,23 +77,19 @@ TEST_P(Pieces, EndOnlyAtTheEndOfALetter)
     for (const char byte : text)
         ways.back().emplace_back(1, byte);
 
-    for (const auto& reads : ways) {
-        std::set<std::size_t> ends;
-        EXPECT_EQ(handed_over(reads, c.codifica, ends), text);
-        for (const std::size_t end : ends)
-            EXPECT_EQ(letter_ends.count(end), 1u) << "a piece ends at byte " << end << " of " << reads.size();
-    }
+    for (const auto& reads : ways)
+        EXPECT_EQ(handed_over(reads, c.codifica, letter_ends), text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Pieces,
     testing::Values(
         LettersCase{"utf8", Codifica{}, {"c", "a", "\xC3\xA8", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\n", "z"}},
-        LettersCase{"utf8_stray_bytes", Codifica{}, {"a", "\x80", "\xB0", "\xC3\xA8", "\xFF", "b"}},
+        LettersCase{"utf8_stray_bytes", Codifica{}, {"a", "\x80", "\xB0", "\xC3\xA8", "\xFF", "\xF8", "b"}},
         // Hiragana a (82 A0), a trail byte that is also a lead byte (E0 E0),
         // and single bytes between them.
         LettersCase{"double_byte", double_byte(), {"a", "\x82\xA0", "\xE0\xE0", "b", "\xA6", "\x82\x40", "\n"}},
-        LettersCase{"single_byte", single_byte(), {"c", "a", "\x8A", "\x82", "\xFF", "\n"}}),
+        LettersCase{"single_byte", single_byte(), {"c", "a", "\xE8", "\x8A", "\xC3", "\x82", "\xFF", "\n"}}),
     [](const testing::TestParamInfo<LettersCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
