@@ -10,7 +10,8 @@
 // console the text is handed over as UTF-16, decoded from the code page the
 // input's letters came in (codifica_windows.cpp): the bytes of a word are the
 // input's, and written as bytes they would be read in the console's output
-// code page, where the UTF-8 of "caffè" is other letters.
+// code page, where the two bytes of an accented letter in UTF-8 are two other
+// letters.
 
 #include <fcntl.h>
 #include <io.h>
@@ -83,8 +84,8 @@ std::size_t prima_lettura(char* dati, std::size_t quanti)
     return regola.applica(dati, letti);
 }
 
-// Reads until some bytes are kept or the input ends: a read may keep none (a
-// lone LF after a CR).
+// Reads until some bytes are kept or the input ends: a read may keep none (it
+// brought only the LF of a CR LF cut between two reads).
 std::size_t leggi_testo(char* dati, std::size_t quanti)
 {
     if (ingresso_da_tastiera())
