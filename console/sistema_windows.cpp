@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#define NOMINMAX  // else MSVC's windows.h makes min a macro, and std::min below fails to compile
 #include <windows.h>
 
 #include <algorithm>
