@@ -204,3 +204,11 @@ void termina_per_errore(const char* flusso)
     std::fprintf(stderr, "voci: %s: %s\n", flusso, std::strerror(errore));
     std::_Exit(1);
 }
+
+namespace {
+
+// What the standard streams are, and the input's code page, are taken at
+// start, as the console has them then, before a byte is read or written.
+[[maybe_unused]] const bool al_via = (ingresso_da_tastiera(), uscita_su_console(), codifica_ingresso(), true);
+
+}  // namespace
