@@ -5,16 +5,24 @@
 #include <windows.h>
 
 #include "lettura.h"
+#include "sistema.h"
 
 namespace {
 
-Codifica della_console()
+// The console's code page when the program started, if it is one Windows
+// knows; UTF-8 otherwise and for redirected input.
+UINT pagina_di_partenza()
+{
+    if (!ingresso_da_tastiera())
+        return CP_UTF8;
+    const UINT pagina = ::GetConsoleCP();
+    CPINFO informazioni = {};
+    return ::GetCPInfo(pagina, &informazioni) != 0 ? pagina : CP_UTF8;
+}
+
+Codifica della_pagina(UINT pagina)
 {
     Codifica codifica;
-    DWORD modo = 0;
-    if (::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &modo) == 0)
-        return codifica;  // redirected input
-    const UINT pagina = ::GetConsoleCP();
     CPINFO informazioni = {};
     if (pagina == CP_UTF8 || ::GetCPInfo(pagina, &informazioni) == 0)
         return codifica;
@@ -29,13 +37,18 @@ Codifica della_console()
     return codifica;
 }
 
+}  // namespace
+
 // Decided once, like the console detection: the code page is the one the
 // console had when the program started.
-const Codifica codifica = della_console();
-
-}  // namespace
+unsigned pagina_ingresso()
+{
+    static const UINT pagina = pagina_di_partenza();
+    return pagina;
+}
 
 const Codifica& codifica_ingresso()
 {
+    static const Codifica codifica = della_pagina(pagina_ingresso());
     return codifica;
 }

@@ -9,20 +9,76 @@
 
 #include "console.h"
 #include "flussi.h"
+#include "sistema.h"
 
 namespace {
 
-// Only a console handle has a console mode; the NUL device, a file or a pipe
-// has none.
-bool e_console(DWORD flusso)
+// Where the command interpreter cannot start (a lab's policy blocks cmd.exe,
+// or ComSpec names no program), system() reports -1 and nothing happens: the
+// screen is not cleared, no pause waits, and a window opened by a double-click
+// closes with the last screen. From the first such report on, for the rest of
+// the run, both effects are made here with the console's own functions.
+bool senza_interprete = false;
+
+// Runs the command; whether the command interpreter could run it.
+bool esegui(const char* comando)
 {
-    DWORD modo = 0;
-    return ::GetConsoleMode(::GetStdHandle(flusso), &modo) != 0;
+    if (!senza_interprete)
+        senza_interprete = std::system(comando) == -1;
+    return !senza_interprete;
 }
 
-// Decided once: the answers cannot change while the program runs.
-const bool ingresso_console = e_console(STD_INPUT_HANDLE);
-const bool uscita_console = e_console(STD_OUTPUT_HANDLE);
+// What "cls" does: every cell of the buffer blank, in the current colours,
+// and the cursor at the top left corner.
+void svuota_console()
+{
+    const HANDLE console = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO schermo;
+    if (::GetConsoleScreenBufferInfo(console, &schermo) == 0)
+        return;
+    const DWORD celle = static_cast<DWORD>(schermo.dwSize.X) * static_cast<DWORD>(schermo.dwSize.Y);
+    const COORD origine = {0, 0};
+    DWORD fatte = 0;
+    ::FillConsoleOutputCharacterW(console, L' ', celle, origine, &fatte);
+    ::FillConsoleOutputAttribute(console, schermo.wAttributes, celle, origine, &fatte);
+    ::SetConsoleCursorPosition(console, origine);
+}
+
+// Shift, Ctrl, Alt and the lock keys alone are no key press: they only change
+// the next one.
+bool solo_modificatore(WORD tasto)
+{
+    switch (tasto) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What "pause" does: the message, one key press read as an event, so that it
+// is neither echoed nor left for the next read, and the line it ends.
+void aspetta_un_tasto()
+{
+    std::cout << messaggio_pausa;
+    std::cout.flush();
+    const HANDLE tastiera = ::GetStdHandle(STD_INPUT_HANDLE);
+    INPUT_RECORD evento;
+    DWORD letti = 0;
+    while (::ReadConsoleInputW(tastiera, &evento, 1, &letti) != 0 && letti == 1) {
+        if (evento.EventType == KEY_EVENT && evento.Event.KeyEvent.bKeyDown &&
+            !solo_modificatore(evento.Event.KeyEvent.wVirtualKeyCode))
+            break;
+    }
+    std::cout << '\n';
+}
 
 }  // namespace
 
@@ -31,20 +87,22 @@ const bool uscita_console = e_console(STD_OUTPUT_HANDLE);
 
 void pulisci_schermo()
 {
-    if (!uscita_console) {
+    if (!uscita_su_console()) {
         pulisci_ridiretto();
         return;
     }
     std::cout.flush();
-    std::system("cls");
+    if (!esegui("cls"))
+        svuota_console();
 }
 
 void attendi_tasto()
 {
-    if (!ingresso_console) {
+    if (!ingresso_da_tastiera()) {
         pausa_ridiretta();
         return;
     }
     std::cout.flush();
-    std::system("pause");
+    if (!esegui("pause"))
+        aspetta_un_tasto();
 }

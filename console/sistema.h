@@ -21,7 +21,16 @@ bool ingresso_da_tastiera();
 // Ends the program for the failure in errno on the named stream.
 [[noreturn]] void termina_per_errore(const char* flusso);
 
-#ifndef _WIN32
+#ifdef _WIN32
+// Whether standard output is a console rather than a file, a pipe or the NUL
+// device; decided at start.
+bool uscita_su_console();
+
+// The code page of the letters standard input gives: at a console, its input
+// code page, read at start; from a file or a pipe, UTF-8 (UTF-16 is read
+// converted to it).
+unsigned pagina_ingresso();
+#else
 #include <sys/types.h>
 
 // The same on any descriptor, for the key reader, which reads the terminal a

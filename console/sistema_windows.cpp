@@ -1,9 +1,21 @@
-// Standard input and output through the C runtime's descriptors, in text
-// mode: CR LF and a lone LF both end a line on input, Ctrl+Z at a console ends
-// the input, and every LF written goes out as CR LF.
+// Standard input and output through the C runtime's descriptors.
+//
+// A console is read in text mode: the C runtime makes CR LF a line end and
+// Ctrl+Z Enter the end of the input. A file or a pipe is read in binary mode
+// throughout: it may hold UTF-16 (flussi.cpp converts it), which text mode
+// would break, ending it at a byte 1A inside a letter and dropping a byte 0D
+// before a byte 0A; any other input is given the text rule of testo.h here.
+//
+// Output to a file or a pipe is in text mode: every LF goes out as CR LF. At a
+// console the text is handed over as UTF-16, decoded from the code page the
+// input's letters came in (codifica_windows.cpp): the bytes of a word are the
+// input's, and written as bytes they would be read in the console's output
+// code page, where the two bytes of an accented letter in UTF-8 are two other
+// letters.
 
 #include <fcntl.h>
 #include <io.h>
+#define NOMINMAX  // else MSVC's windows.h makes min a macro, and std::min below fails to compile
 #include <windows.h>
 
 #include <algorithm>
@@ -13,7 +25,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lettere.h"
 #include "sistema.h"
+#include "testo.h"
 
 namespace {
 
@@ -21,20 +35,19 @@ constexpr int ingresso = 0;
 constexpr int uscita = 1;
 constexpr std::size_t pezzo_massimo = INT_MAX / 2;
 
-// Input from a file or a pipe is first read in binary mode: it may be UTF-16
-// (flussi.cpp converts it), which text mode would break, ending it at a byte
-// 1A inside a letter and dropping a byte 0D before a byte 0A. UTF-16 goes on
-// in binary mode; any other input goes on in text mode, and the bytes read
-// before that are given text mode's rules here.
-enum class Lettura { da_decidere, testo, utf16, finita };
-Lettura lettura = Lettura::da_decidere;
-
-bool e_console()
+// Only a console handle has a console mode; the NUL device, a file or a pipe
+// has none.
+bool e_console(DWORD flusso)
 {
     DWORD modo = 0;
-    return ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &modo) != 0;
+    return ::GetConsoleMode(::GetStdHandle(flusso), &modo) != 0;
 }
-const bool ingresso_console = e_console();
+
+// Decided on the first bytes of a file or a pipe: UTF-16 after its mark, text
+// otherwise.
+enum class Lettura { da_decidere, testo, utf16 };
+Lettura lettura = Lettura::da_decidere;
+RegolaTesto regola;
 
 int leggi(char* dati, std::size_t quanti)
 {
@@ -44,29 +57,12 @@ int leggi(char* dati, std::size_t quanti)
     return letti;
 }
 
-// Text mode's rules on bytes read in binary mode: CR LF is a LF, and a byte
-// 1A ends the input.
-std::size_t come_testo(char* dati, std::size_t letti)
-{
-    std::size_t tenuti = 0;
-    for (std::size_t i = 0; i < letti; ++i) {
-        if (dati[i] == '\x1A') {
-            lettura = Lettura::finita;
-            break;
-        }
-        if (dati[i] == '\r' && i + 1 < letti && dati[i + 1] == '\n')
-            continue;
-        dati[tenuti++] = dati[i];
-    }
-    return tenuti;
-}
-
-// Decides on the first bytes; a first read of a single FF or FE, half of a
-// mark, leaves the decision to the next byte.
+// A first read of a single FF or FE, half of a mark, leaves the decision to
+// the next byte.
 std::size_t prima_lettura(char* dati, std::size_t quanti)
 {
     static int meta_segno = -1;
-    if (ingresso_console) {
+    if (ingresso_da_tastiera()) {
         lettura = Lettura::testo;
         return static_cast<std::size_t>(leggi(dati, quanti));
     }
@@ -86,8 +82,78 @@ std::size_t prima_lettura(char* dati, std::size_t quanti)
         }
     }
     lettura = Lettura::testo;
-    ::_setmode(ingresso, _O_TEXT);
-    return come_testo(dati, letti);
+    return regola.applica(dati, letti);
+}
+
+// Reads until some bytes are kept or the input ends: a read may keep none (it
+// brought only the LF of a CR LF cut between two reads).
+std::size_t leggi_testo(char* dati, std::size_t quanti)
+{
+    if (ingresso_da_tastiera())
+        return static_cast<std::size_t>(leggi(dati, quanti));
+    for (;;) {
+        if (regola.finita)
+            return 0;
+        const auto letti = static_cast<std::size_t>(leggi(dati, quanti));
+        const std::size_t tenuti = regola.applica(dati, letti);
+        if (tenuti > 0 || letti == 0)
+            return tenuti;
+    }
+}
+
+// The console's wide output, in slices that each fit on the stack.
+constexpr std::size_t fetta = 4096;
+
+void scrivi_console(const wchar_t* testo, std::size_t quanti)
+{
+    const HANDLE console = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    while (quanti > 0) {
+        DWORD scritti = 0;
+        if (::WriteConsoleW(console, testo, static_cast<DWORD>(quanti), &scritti, nullptr) == 0 || scritti == 0) {
+            errno = EIO;
+            termina_per_errore("standard output");
+        }
+        testo += scritti;
+        quanti -= scritti;
+    }
+}
+
+// The first bytes of a letter cut at the end of the last piece: at most 3 of
+// UTF-8, 1 of a double-byte code page.
+char sospesi[4];
+std::size_t quanti_sospesi = 0;
+
+// Converts the bytes a slice at a time, each slice led by the bytes held from
+// the last one and ended at the last whole letter.
+void scrivi_a_console(const char* dati, std::size_t quanti)
+{
+    const UINT pagina = pagina_ingresso();
+    char pezzo[fetta + sizeof sospesi];
+    while (quanti > 0) {
+        std::memcpy(pezzo, sospesi, quanti_sospesi);
+        const std::size_t presi = std::min(quanti, fetta);
+        std::memcpy(pezzo + quanti_sospesi, dati, presi);
+        dati += presi;
+        quanti -= presi;
+        const std::size_t lunghezza = quanti_sospesi + presi;
+        const std::size_t interi = lettere_complete(pezzo, lunghezza, codifica_ingresso());
+        quanti_sospesi = lunghezza - interi;
+        std::memcpy(sospesi, pezzo + interi, quanti_sospesi);
+
+        wchar_t lettere[sizeof pezzo];
+        const int convertite = interi == 0 ? 0
+                                           : ::MultiByteToWideChar(pagina, 0, pezzo, static_cast<int>(interi),
+                                                                   lettere, static_cast<int>(sizeof pezzo));
+        // As text mode does for a file, each LF goes out as CR LF.
+        wchar_t righe[2 * sizeof pezzo];
+        std::size_t n = 0;
+        for (int i = 0; i < convertite; ++i) {
+            if (lettere[i] == L'\n')
+                righe[n++] = L'\r';
+            righe[n++] = lettere[i];
+        }
+        scrivi_console(righe, n);
+    }
 }
 
 }  // namespace
@@ -95,11 +161,10 @@ std::size_t prima_lettura(char* dati, std::size_t quanti)
 std::size_t leggi_ingresso(char* dati, std::size_t quanti)
 {
     switch (lettura) {
-    case Lettura::finita:
-        return 0;
     case Lettura::da_decidere:
         return prima_lettura(dati, quanti);
     case Lettura::testo:
+        return leggi_testo(dati, quanti);
     case Lettura::utf16:
         break;
     }
@@ -108,11 +173,22 @@ std::size_t leggi_ingresso(char* dati, std::size_t quanti)
 
 bool ingresso_da_tastiera()
 {
-    return ingresso_console;
+    static const bool console = e_console(STD_INPUT_HANDLE);
+    return console;
+}
+
+bool uscita_su_console()
+{
+    static const bool console = e_console(STD_OUTPUT_HANDLE);
+    return console;
 }
 
 void scrivi_uscita(const char* dati, std::size_t quanti)
 {
+    if (uscita_su_console()) {
+        scrivi_a_console(dati, quanti);
+        return;
+    }
     while (quanti > 0) {
         const int scritti = ::_write(uscita, dati, static_cast<unsigned>(std::min(quanti, pezzo_massimo)));
         if (scritti <= 0)
@@ -128,3 +204,11 @@ void termina_per_errore(const char* flusso)
     std::fprintf(stderr, "voci: %s: %s\n", flusso, std::strerror(errore));
     std::_Exit(1);
 }
+
+namespace {
+
+// What the standard streams are, and the input's code page, are taken at
+// start, as the console has them then, before a byte is read or written.
+[[maybe_unused]] const bool al_via = (ingresso_da_tastiera(), uscita_su_console(), codifica_ingresso(), true);
+
+}  // namespace

@@ -30,7 +30,22 @@ add_test(NAME wine_stop COMMAND sh -c "\"$0\" -k || true" ${WINESERVER})
 set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${wine_environment}" TIMEOUT 300)
 set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${wine_environment}")
 
-add_executable(wine_dialogue_test transcript_test.cpp pipe_dialogue_test.cpp)
+# A second prefix, where the command interpreter cannot start: its ComSpec, in
+# the registry, names a program that does not exist, as when a lab's policy
+# blocks cmd.exe. Set up and stopped with the first.
+set(wine_prefix_without_cmd ${CMAKE_BINARY_DIR}/wine-prefix-without-cmd)
+set(wine_environment_without_cmd WINEPREFIX=${wine_prefix_without_cmd} WINEDEBUG=-all)
+add_test(NAME wine_start_without_cmd COMMAND sh -c
+  "unset TMPDIR; mkdir -p \"$WINEPREFIX\" && { \"$0\" -p </dev/null >/dev/null 2>&1 || true; } && \"$1\" -i </dev/null >/dev/null 2>&1 && \"$2\" reg add \"$3\" /v ComSpec /d \"$4\" /f </dev/null >/dev/null 2>&1"
+  ${WINESERVER} ${WINEBOOT} ${WINE} [[HKLM\System\CurrentControlSet\Control\Session Manager\Environment]]
+  [[C:\nowhere\cmd.exe]])
+add_test(NAME wine_stop_without_cmd COMMAND sh -c "\"$0\" -k || true" ${WINESERVER})
+set_tests_properties(wine_start_without_cmd PROPERTIES FIXTURES_SETUP wine
+  ENVIRONMENT "${wine_environment_without_cmd}" TIMEOUT 300)
+set_tests_properties(wine_stop_without_cmd PROPERTIES FIXTURES_CLEANUP wine
+  ENVIRONMENT "${wine_environment_without_cmd}")
+
+add_executable(wine_dialogue_test transcript_test.cpp pipe_dialogue_test.cpp windows_input_test.cpp)
 target_link_libraries(wine_dialogue_test PRIVATE test_support GTest::gtest_main)
 target_compile_definitions(wine_dialogue_test PRIVATE VOCI_PATH="${VOCI_WINDOWS_DIR}/voci.exe" VOCI_RUNNER="${WINE}"
   VOCI_WINEPREFIX="${CMAKE_BINARY_DIR}/wine-prefix" TRANSCRIPTS_DIR="${CMAKE_CURRENT_SOURCE_DIR}/transcripts")
@@ -44,7 +59,7 @@ if(wine_console)
   add_executable(wine_console_test wine_console_test.cpp support/tmux.cpp)
   target_link_libraries(wine_console_test PRIVATE test_support GTest::gtest_main)
   target_compile_definitions(wine_console_test PRIVATE VOCI_PATH="${VOCI_WINDOWS_DIR}/voci.exe" VOCI_RUNNER="${WINE}"
-    VOCI_WINEPREFIX="${CMAKE_BINARY_DIR}/wine-prefix")
+    VOCI_WINEPREFIX="${CMAKE_BINARY_DIR}/wine-prefix" VOCI_WINEPREFIX_WITHOUT_CMD="${wine_prefix_without_cmd}")
   add_dependencies(wine_console_test voci_windows)
   # tmux sends and shows the typed letters as UTF-8 only in a UTF-8 locale.
   gtest_discover_tests(wine_console_test DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES TEST_PREFIX wine.

@@ -4,7 +4,9 @@
 // polls the pane, or a file the program writes, with a bound; no step sleeps
 // and hopes.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -264,5 +266,134 @@ INSTANTIATE_TEST_SUITE_P(
         // Hiragana a and i are 82 A0 and 82 A2 in code page 932.
         CodePageCase{"japanese_932", 932, {a28 + "あ", b27 + "あい"}, {a28, b27 + "\x82\xa0"}}),
     [](const testing::TestParamInfo<CodePageCase>& info) { return std::string(info.param.name); });
+
+// Where the command interpreter cannot start (a lab's policy blocks cmd.exe,
+// or ComSpec names nothing: here a prefix whose ComSpec is C:\nowhere\cmd.exe),
+// each screen still starts on an emptied console, and each pause still waits
+// for one key, not echoed, under the Italian message. The answers are typed
+// ahead of each pause: had the first pause not waited, its key would have
+// reached the count of the next pass, "x0" is no number, and the second pause
+// would never come.
+TEST_F(WineConsole, WithoutACommandInterpreterScreensAreClearedAndPausesWait)
+{
+    const std::string message = "Premere un tasto per continuare . . .";
+    pause_message = message;
+    start("WINEPREFIX=" + support::shell_word(VOCI_WINEPREFIX_WITHOUT_CMD) + " " + voci());
+    ASSERT_TRUE(shows(screen_of(screens::title)));
+
+    enter("0 s");
+    ASSERT_TRUE(shows_paused(screens::entry_header + "\n\n"));
+    pane.type("x");
+    ASSERT_TRUE(shows(screen_of(screens::title)));
+
+    enter("0 n");
+    ASSERT_TRUE(shows_paused(screens::entry_header + "\n\n"));
+    pane.type("x");
+    const std::string closing =
+        screens::closing.substr(0, screens::closing.size() - screens::pause_line.size());
+    ASSERT_TRUE(shows_paused(closing));
+    pane.type("y");
+    ASSERT_TRUE(shows_line("status 0"));
+    EXPECT_TRUE(shows_line(support::expand_tabs("\t\t" + message)));
+}
+
+struct AnswersFileCase {
+    const char* name;
+    std::string bytes;  // the file, as its editor saved it
+
+    friend void PrintTo(const AnswersFileCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class AnswersFile : public WineConsole, public testing::WithParamInterface<AnswersFileCase> {};
+
+// The same with the screens going to a file: each pause writes its message
+// there, as the command interpreter's would, waits for a key at the console,
+// and ends the message's line. Had the first pause not waited, its key would
+// have met the count of the second pass, and the file would hold a third title.
+// Nothing shows when wine's console has taken the terminal, and an Enter typed
+// before that passes through the terminal's line discipline, which turns it
+// into a line feed, not an Enter to the console: with -icrnl it stays a CR.
+TEST_F(WineConsole, WithoutACommandInterpreterPausesWaitWithTheScreensInAFile)
+{
+    start("stty -icrnl; WINEPREFIX=" + support::shell_word(VOCI_WINEPREFIX_WITHOUT_CMD) + " " + voci() +
+          " > out.txt; status=$?; stty icrnl; (exit $status)");
+    ASSERT_FALSE(file_with("out.txt", support::as_written(screens::count_prompt)).empty());
+    enter("0 s");
+    ASSERT_TRUE(paused_in_file("out.txt", support::as_written(screens::entry_header + "\n\n")));
+    pane.type("x");
+    const std::string two_titles = support::as_written(screens::pass({}) + "\f" + screens::title);
+    ASSERT_EQ(file_with("out.txt", two_titles), two_titles);
+    enter("0 n");
+    ASSERT_TRUE(paused_in_file("out.txt", two_titles + support::as_written("\f" + screens::entry_header + "\n\n")));
+    pane.type("x");
+    ASSERT_TRUE(paused_in_file("out.txt", support::as_written("\t\t I.T.I.S. Nevaro Quarzeti - Torvea\n\n\n\t\t")));
+    pane.type("y");
+    ASSERT_TRUE(shows_line("status 0"));
+    const std::string expected = support::as_written(screens::pass({}) + screens::pass({}) + "\f" + screens::closing);
+    const std::string out = contents(path("out.txt"));
+    EXPECT_TRUE(out == expected) << support::first_difference(expected, out);
+}
+
+// Letters typed at the console come in its input code page, and are shown
+// decoded from that code page, whatever the output code page is (wine's
+// console starts with two different ones).
+TEST_F(WineConsole, TypedLettersAreShownAsTyped)
+{
+    start(voci());
+    ASSERT_TRUE(shows(screen_of(screens::title)));
+    pane.send_bytes("1 caffè");
+    pane.press("Enter");
+    ASSERT_TRUE(shows_paused(screens::entry_header + prompt(1) + "\n\n"));
+    pane.type("x");
+    ASSERT_TRUE(shows(screen_of(screens::listing_header + "\n\t dato 1 : caffè" + screens::question)));
+    enter("n");
+    ASSERT_TRUE(shows_paused(screens::closing.substr(0, screens::closing.size() - screens::pause_line.size())));
+    pane.type("x");
+    EXPECT_TRUE(shows_line("status 0"));
+}
+
+// Answers from a file, the screens at the console: each word shows as the
+// letters the file holds, whatever the console's code page (written as bytes,
+// the UTF-8 of "caffè" would be read in that code page, as other letters).
+// The answers come through a named pipe that stays open until the test has
+// seen the listing, and then brings the last answer.
+TEST_P(AnswersFile, WordsShowAsTheirLettersAtTheConsole)
+{
+    {
+        std::ofstream file(path("risposte.txt"), std::ios::binary);
+        file << GetParam().bytes;
+    }
+    start("mkfifo fine && { cat risposte.txt; cat fine; } | " + voci());
+    ASSERT_TRUE(shows(screen_of(screens::listing_header + "\n\t dato 1 : caffè\n\t dato 2 : 5€" +
+                                screens::question)));
+
+    int fine = -1;
+    ASSERT_TRUE(pane.wait_for(
+        [&](const Rows&) { return (fine = ::open(path("fine").c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, limit));
+    const std::string last = "n\r\n";
+    EXPECT_EQ(::write(fine, last.data(), last.size()), static_cast<ssize_t>(last.size()));
+    ::close(fine);
+    EXPECT_TRUE(shows_line("status 0"));
+}
+
+// The same answers, "2", "caffè 5€" and nothing more, as UTF-8 and as the two
+// kinds of UTF-16.
+std::string utf16(const std::u16string& text, bool big_endian)
+{
+    std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        bytes += big_endian ? high : low;
+        bytes += big_endian ? low : high;
+    }
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, AnswersFile,
+    testing::Values(AnswersFileCase{"utf8", "2\r\ncaff\xC3\xA8 5\xE2\x82\xAC\r\n"},
+                    AnswersFileCase{"utf16_le", utf16(u"2\r\ncaff\u00E8 5\u20AC\r\n", false)},
+                    AnswersFileCase{"utf16_be", utf16(u"2\r\ncaff\u00E8 5\u20AC\r\n", true)}),
+    [](const testing::TestParamInfo<AnswersFileCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
