@@ -80,12 +80,15 @@ void TmuxPane::end()
     reader_.join();
 }
 
-// The reader: one line per notification, until the client and the server are
-// gone or the pane is destroyed.
+// The reader: one line per notification, or a block of lines that answers a
+// command, until the client and the server are gone or the pane is destroyed.
 void TmuxPane::read_notifications()
 {
     constexpr std::string_view output = "%output ";
     std::string pending;
+    bool in_block = false;
+    std::string block_numbers;  // what its %begin line says after the word, and its %end line too
+    std::string block;
     char buffer[65536];
     for (;;) {
         pollfd ready[2] = {{notifications_.read, POLLIN, 0}, {stop_.read, POLLIN, 0}};
@@ -105,7 +108,25 @@ void TmuxPane::read_notifications()
         const std::lock_guard<std::mutex> lock(mutex_);
         for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
             const std::string_view line(pending.data(), end);
-            if (line.starts_with(output))
+            if (in_block) {
+                // A line of the answer could start with %end: only the one
+                // with the %begin line's numbers ends it.
+                const bool ended = line == "%end " + block_numbers, failed = line == "%error " + block_numbers;
+                if (!ended && !failed) {
+                    block.append(line) += '\n';
+                } else if (awaiting_answer_) {  // not the answer to the client's own new-session
+                    in_block = awaiting_answer_ = false;
+                    answered_ = true;
+                    failed_ = failed;
+                    answer_ = block;
+                } else {
+                    in_block = false;
+                }
+            } else if (line.starts_with("%begin ")) {
+                in_block = true;
+                block_numbers = line.substr(7);
+                block.clear();
+            } else if (line.starts_with(output))
                 ++outputs_;
             else if (line.starts_with("%session-changed "))
                 attached_ = true;
@@ -129,6 +150,30 @@ void TmuxPane::wait_for_output(std::size_t printed, Clock::time_point until)
     changed_.wait_until(lock, until, [&] { return outputs_ != printed || client_gone_; });
 }
 
+std::string TmuxPane::command(const std::vector<std::string>& arguments)
+{
+    std::string line;
+    for (const auto& argument : arguments) {
+        // In tmux's single quotes nothing is special but the closing quote.
+        if (argument.find_first_of("'\n") != std::string::npos)
+            throw std::invalid_argument("no quote or line feed can be given to tmux here: " + argument);
+        line += (line.empty() ? "'" : " '") + argument + "'";
+    }
+    const std::lock_guard<std::mutex> one_at_a_time(commanding_);
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        answered_ = false;
+        awaiting_answer_ = true;
+    }
+    input_.send(line + "\n");
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!changed_.wait_for(lock, 10s, [&] { return answered_ || client_gone_; }) || !answered_)
+        throw std::runtime_error("tmux " + line + ": no answer");
+    if (failed_)
+        throw std::runtime_error("tmux " + line + " failed: " + answer_);
+    return answer_;
+}
+
 std::string TmuxPane::tmux(std::vector<std::string> arguments)
 {
     arguments.insert(arguments.begin(), {"tmux", "-S", socket_});
@@ -140,12 +185,12 @@ std::string TmuxPane::tmux(std::vector<std::string> arguments)
 
 void TmuxPane::type(std::string_view text)
 {
-    tmux({"send-keys", "-l", std::string(text)});
+    send_bytes(text);
 }
 
 void TmuxPane::press(std::string_view key)
 {
-    tmux({"send-keys", std::string(key)});
+    command({"send-keys", std::string(key)});
 }
 
 void TmuxPane::send_bytes(std::string_view bytes)
@@ -156,13 +201,13 @@ void TmuxPane::send_bytes(std::string_view bytes)
         std::snprintf(hex, sizeof hex, "%02x", byte);
         arguments.emplace_back(hex);
     }
-    tmux(arguments);
+    command(arguments);
 }
 
 std::vector<std::string> TmuxPane::screen()
 {
     std::vector<std::string> rows;
-    std::istringstream text(tmux({"capture-pane", "-p"}));
+    std::istringstream text(command({"capture-pane", "-p"}));
     for (std::string row; std::getline(text, row);)
         rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
     return rows;
@@ -170,17 +215,17 @@ std::vector<std::string> TmuxPane::screen()
 
 int TmuxPane::history_size()
 {
-    return std::stoi(tmux({"display-message", "-p", "#{history_size}"}));
+    return std::stoi(command({"display-message", "-p", "#{history_size}"}));
 }
 
 pid_t TmuxPane::server()
 {
-    return static_cast<pid_t>(std::stol(tmux({"display-message", "-p", "#{pid}"})));
+    return static_cast<pid_t>(std::stol(command({"display-message", "-p", "#{pid}"})));
 }
 
 pid_t TmuxPane::process()
 {
-    return static_cast<pid_t>(std::stol(tmux({"display-message", "-p", "#{pane_pid}"})));
+    return static_cast<pid_t>(std::stol(command({"display-message", "-p", "#{pane_pid}"})));
 }
 
 std::string TmuxPane::log()

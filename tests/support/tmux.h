@@ -1,7 +1,8 @@
 #pragma once
 
 // A real terminal for tests: a tmux pane of a given size on a private server,
-// typed into with send-keys and read with capture-pane. Everything the pane
+// typed into with send-keys and read with capture-pane, commands sent through
+// the control-mode client that holds the session (below). Everything the pane
 // prints is also logged, echo included.
 //
 // The server lives no longer than the test process, however that ends (a
@@ -45,7 +46,7 @@ public:
     TmuxPane& operator=(const TmuxPane&) = delete;
 
     const std::string& folder() const { return folder_.path(); }
-    void type(std::string_view text);         // literal text
+    void type(std::string_view text);         // literal text, sent as its bytes
     void press(std::string_view key);         // a key by tmux's name: Enter, Up, F5, C-c...
     void send_bytes(std::string_view bytes);  // raw bytes, as a terminal that sends them would
     std::vector<std::string> screen();        // the visible rows, trailing spaces trimmed
@@ -66,6 +67,10 @@ public:
     pid_t server();  // the tmux server's process
 
 private:
+    // A tmux command, through the client: its output.
+    std::string command(const std::vector<std::string>& arguments);
+    // The same in a tmux process of its own, for what must work without
+    // the client.
     std::string tmux(std::vector<std::string> arguments);
     void end();  // the server, the client and the reader, each gone when it returns
     void read_notifications();
@@ -86,6 +91,11 @@ private:
     bool attached_ = false;
     bool client_gone_ = false;
     std::size_t outputs_ = 0;  // %output notifications so far
+    bool awaiting_answer_ = false;
+    bool answered_ = false;
+    bool failed_ = false;
+    std::string answer_;
+    std::mutex commanding_;  // one command at a time
     std::thread reader_;
 };
 
