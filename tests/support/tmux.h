@@ -15,8 +15,9 @@
 //
 // The same client tells each time the pane prints (its %output
 // notifications): that is what wakes a wait for the screen, which looks at the
-// screen again only once the pane has printed something since (or, for a
-// pane whose command has ended, a quarter of a second has passed).
+// screen again once the pane has printed something since, or a quarter of a
+// second has passed (a pane whose command has ended may print its last bytes
+// untold).
 
 #include <sys/types.h>
 
