@@ -5,6 +5,7 @@
 // program writes; no step sleeps and hopes.
 
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -27,7 +28,8 @@ using Rows = std::vector<std::string>;
 // Wine starts a Windows process, and the command interpreter for each screen,
 // in tenths of a second; a busy machine may take many times that.
 constexpr auto limit = 60s;
-// A file the program writes shows nothing in the pane: it is read again this often.
+// A file the program writes, or a setting of the terminal, shows nothing in
+// the pane: it is read again this often.
 constexpr auto file_poll_interval = 10ms;
 namespace screens = support::screens;
 using support::rows_of;
@@ -76,6 +78,12 @@ protected:
     void start(const std::string& command)
     {
         enter("stty susp undef; echo left by the shell; " + command + "; printf '\\nstatus %s\\n' $?");
+        // Wine's console reads the keys itself, unechoed, once it has taken
+        // the terminal, a moment after it shows its first screen; before, the
+        // terminal would echo them and hold them for a line.
+        EXPECT_TRUE(support::poll_until(
+            limit, [&] { return (pane.settings().c_lflag & (ECHO | ICANON)) == 0; }, file_poll_interval))
+            << "wine's console did not take the terminal";
     }
 
     std::string voci() const

@@ -228,6 +228,22 @@ pid_t TmuxPane::process()
     return static_cast<pid_t>(std::stol(command({"display-message", "-p", "#{pane_pid}"})));
 }
 
+termios TmuxPane::settings()
+{
+    std::string tty = command({"display-message", "-p", "#{pane_tty}"});
+    tty = tty.substr(0, tty.find('\n'));
+    // Only looked at: never the test's controlling terminal, never waited on.
+    const int fd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("cannot open the pane's terminal " + tty);
+    termios settings{};
+    const int got = ::tcgetattr(fd, &settings);
+    ::close(fd);
+    if (got != 0)
+        throw std::runtime_error("cannot read the settings of " + tty);
+    return settings;
+}
+
 std::string TmuxPane::log()
 {
     std::ifstream file(folder_ / "pane.log", std::ios::binary);

@@ -20,6 +20,7 @@
 // untold).
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,7 @@ public:
     std::string log();                        // all the bytes the pane has printed so far
     int history_size();                       // lines scrolled off the top that can be scrolled back to
     pid_t process();                          // the pane's own process: its command, once started
+    termios settings();                       // its terminal's, as the programs in it have set them
 
     // Looks at the screen now and again each time the pane has printed
     // something, until the condition holds; false when the time runs out.
