@@ -22,12 +22,30 @@ string(REGEX MATCH "^[^-]+" CMAKE_SYSTEM_PROCESSOR ${VOCI_ZIG_TARGET})
 # Zig compiles the C library and libc++ once per target into its own cache
 # for the user (~/.cache/zig), which every build folder and clone shares; the
 # build folder keeps the rest.
+#
+# CMake's first check of a compiler passes -Wl,-v to read the linker's search
+# paths from its output. Zig's Mach-O linker refuses the option, the check
+# fails, and CMake goes on without knowing even the size of a pointer (which
+# GNUInstallDirs then warns about). For macOS the compiler drops the option:
+# the check passes, and learns the size from the program it built.
 set(voci_zig_tools ${CMAKE_BINARY_DIR}/zig-tools)
+set(voci_zig_drop_linker_verbose "")
+if(VOCI_ZIG_TARGET MATCHES "macos")
+  set(voci_zig_drop_linker_verbose [[for argument do
+  shift
+  [ "$argument" = -Wl,-v ] || set -- "$@" "$argument"
+done
+]])
+endif()
 foreach(tool IN ITEMS c++ ar ranlib)
+  set(filter "")
+  if(tool STREQUAL "c++")
+    set(filter "${voci_zig_drop_linker_verbose}")
+  endif()
   file(CONFIGURE OUTPUT ${voci_zig_tools}/${tool} CONTENT [[#!/bin/sh
 ZIG_LOCAL_CACHE_DIR='@voci_zig_tools@/cache'
 export ZIG_LOCAL_CACHE_DIR
-exec '@voci_zig@' @tool@ "$@"
+@filter@exec '@voci_zig@' @tool@ "$@"
 ]] @ONLY)
   file(CHMOD ${voci_zig_tools}/${tool} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
        WORLD_READ WORLD_EXECUTE)

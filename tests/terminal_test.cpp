@@ -1,6 +1,7 @@
 // The program in a real terminal: an 80x24 tmux pane running an interactive
-// POSIX shell with job control, as a person would use it. Every wait polls the
-// screen with a bound; no step sleeps and hopes.
+// POSIX shell with job control, as a person would use it. Every wait looks at
+// the screen again each time the pane prints, with a bound; no step sleeps
+// and hopes.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -79,18 +80,15 @@ bool prompt_shown(const Rows& rows, std::string_view below = {})
     return false;
 }
 
-class Terminal : public testing::Test {
+class Terminal : public support::PaneTest {
 protected:
-    explicit Terminal(const std::string& command = interactive("sh -i")) : pane(command, 80, 24) {}
+    explicit Terminal(const std::string& command = interactive("sh -i")) : PaneTest(command, limit) {}
 
     // Nothing is typed before the shell reads it: a command typed ahead of the
     // prompt is echoed before it, and its output shares the prompt's row.
     void SetUp() override { ASSERT_TRUE(prompt()); }
 
-    support::TmuxPane pane;
     int commands = 0;
-
-    std::string path(const std::string& name) const { return pane.folder() + "/" + name; }
 
     // Waits for the shell's prompt, below a row when one is given.
     testing::AssertionResult prompt(std::string_view below = {})
@@ -112,12 +110,6 @@ protected:
     }
 
     std::string stty() { return support::read_file(path("stty")); }
-
-    void enter(const std::string& line)
-    {
-        pane.type(line);
-        pane.press("Enter");
-    }
 
     // Starts the program as a job of the shell; its process id once the title
     // shows, otherwise -1. Whatever the program leaves unread in the terminal,
@@ -171,40 +163,20 @@ protected:
         return prompt("status " + std::to_string(status));
     }
 
-    testing::AssertionResult shows(const Rows& rows)
-    {
-        const std::string expected = screen_of(rows);
-        std::string last;
-        if (pane.wait_for([&](const Rows& screen) { return (last = support::shown(screen)) == expected; },
-                          limit))
-            return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "expected screen:\n"
-                                           << expected << "\n---- actual screen:\n"
-                                           << last;
-    }
-
-    testing::AssertionResult shows_line(const std::string& row)
-    {
-        if (pane.wait_for_line(support::expand_tabs(row), limit))
-            return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "no row \"" << row << "\" in:\n"
-                                           << support::shown(pane.screen());
-    }
-
     // The bytes the pane printed, once a line of them starts with the text
     // (after a line feed, or after the carriage return that bash writes
     // before a command's output).
     std::string log_with_line(std::string_view text)
     {
         std::string log;
-        const auto has_line = [&] {
-            log = pane.log();
+        const auto has_line = [&](const std::string& printed) {
+            log = printed;
             for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
                 if (at > 0 && (log[at - 1] == '\n' || log[at - 1] == '\r'))
                     return true;
             return false;
         };
-        EXPECT_TRUE(pane.wait_for([&](const Rows&) { return has_line(); }, limit))
+        EXPECT_TRUE(pane.wait_for_log(has_line, limit))
             << "no line \"" << text << "\" in the log:\n"
             << support::escaped(log);
         return log;
@@ -798,18 +770,7 @@ public:
     {
         std::vector<std::string> argv = {"strace", "-qq", "-o", log, "-p", std::to_string(traced)};
         argv.insert(argv.end(), options.begin(), options.end());
-        std::vector<char*> args;
-        for (auto& argument : argv)
-            args.push_back(argument.data());
-        args.push_back(nullptr);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const int null = ::open("/dev/null", O_RDWR);
-            for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
-                ::dup2(null, fd);
-            ::execvp(args[0], args.data());
-            ::_exit(127);
-        }
+        pid_ = support::spawn(argv, -1, -1, -1);
     }
     ~Tracer() { let_go(); }
     Tracer(const Tracer&) = delete;

@@ -56,8 +56,8 @@ gtest_discover_tests(wine_dialogue_test DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
 # The Windows build at a real console: wine run from a shell in a tmux pane.
 voci_need(wine_console "the Windows build at a console (wine_console_test)" tmux)
 if(wine_console)
-  add_executable(wine_console_test wine_console_test.cpp support/tmux.cpp)
-  target_link_libraries(wine_console_test PRIVATE test_support GTest::gtest_main)
+  add_executable(wine_console_test wine_console_test.cpp)
+  target_link_libraries(wine_console_test PRIVATE tmux_support GTest::gtest_main)
   target_compile_definitions(wine_console_test PRIVATE VOCI_PATH="${VOCI_WINDOWS_DIR}/voci.exe" VOCI_RUNNER="${WINE}"
     VOCI_WINEPREFIX="${CMAKE_BINARY_DIR}/wine-prefix" VOCI_WINEPREFIX_WITHOUT_CMD="${wine_prefix_without_cmd}")
   add_dependencies(wine_console_test voci_windows)

@@ -1,11 +1,12 @@
 // The Windows build at a real console: wine started from a shell in an 80x24
 // tmux pane gives voci.exe a console of its own, where the screen is cleared
-// with "cls" and each pause is the command interpreter's "pause". Every wait
-// polls the pane, or a file the program writes, with a bound; no step sleeps
-// and hopes.
+// with "cls" and each pause is the command interpreter's "pause". Every wait,
+// with a bound, looks at the pane each time it prints, or polls a file the
+// program writes; no step sleeps and hopes.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,6 +30,9 @@ using Rows = std::vector<std::string>;
 // Wine starts a Windows process, and the command interpreter for each screen,
 // in tenths of a second; a busy machine may take many times that.
 constexpr auto limit = 60s;
+// A file the program writes, or a setting of the terminal, shows nothing in
+// the pane: it is read again this often.
+constexpr auto file_poll_interval = 10ms;
 namespace screens = support::screens;
 using support::rows_of;
 
@@ -55,23 +59,20 @@ std::string home()
     return home != nullptr ? home : "/tmp";
 }
 
-class WineConsole : public testing::Test {
+// A plain POSIX shell; Ctrl+Z is no suspend key there, so that it reaches
+// the console as the Windows end of input instead of stopping wine.
+std::string wine_shell()
+{
+    return "env -i PATH=/usr/bin:/bin HOME=" + support::shell_word(home()) +
+           " TERM=tmux-256color LANG=C.UTF-8 WINEPREFIX=" + support::shell_word(VOCI_WINEPREFIX) +
+           " WINEDEBUG=-all PS1='$ ' sh -i";
+}
+
+class WineConsole : public support::PaneTest {
 protected:
-    // A plain POSIX shell; Ctrl+Z is no suspend key there, so that it reaches
-    // the console as the Windows end of input instead of stopping wine.
-    support::TmuxPane pane{"env -i PATH=/usr/bin:/bin HOME=" + support::shell_word(home()) +
-                               " TERM=tmux-256color LANG=C.UTF-8 WINEPREFIX=" +
-                               support::shell_word(VOCI_WINEPREFIX) + " WINEDEBUG=-all PS1='$ ' sh -i",
-                           80, 24};
+    WineConsole() : PaneTest(wine_shell(), limit) {}
+
     std::string pause_message;  // the system's own, learnt at the first pause
-
-    std::string path(const std::string& name) const { return pane.folder() + "/" + name; }
-
-    void enter(const std::string& line)
-    {
-        pane.type(line);
-        pane.press("Enter");
-    }
 
     // Runs the command line from a screen that holds the shell's own text; the
     // shell then reports the status on a row of its own (the last pause leaves
@@ -79,21 +80,17 @@ protected:
     void start(const std::string& command)
     {
         enter("stty susp undef; echo left by the shell; " + command + "; printf '\\nstatus %s\\n' $?");
+        // Wine's console reads the keys itself, unechoed, once it has taken
+        // the terminal, a moment after it shows its first screen; before, the
+        // terminal would echo them and hold them for a line.
+        EXPECT_TRUE(support::poll_until(
+            limit, [&] { return (pane.settings().c_lflag & (ECHO | ICANON)) == 0; }, file_poll_interval))
+            << "wine's console did not take the terminal";
     }
 
     std::string voci() const
     {
         return support::shell_word(VOCI_RUNNER) + " " + support::shell_word(VOCI_PATH);
-    }
-
-    testing::AssertionResult shows(const std::string& expected)
-    {
-        std::string last;
-        if (pane.wait_for([&](const Rows& rows) { return (last = support::shown(rows)) == expected; }, limit))
-            return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "expected screen:\n"
-                                           << expected << "\n---- actual screen:\n"
-                                           << last;
     }
 
     // Waits until the screen is the text followed by the pause message, on the
@@ -122,24 +119,17 @@ protected:
         return testing::AssertionSuccess();
     }
 
-    testing::AssertionResult shows_line(const std::string& row)
-    {
-        if (pane.wait_for_line(row, limit))
-            return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "no row \"" << row << "\" in:\n"
-                                           << support::shown(pane.screen());
-    }
-
     // The file, once it holds the text; what it held at the time limit otherwise.
     std::string file_with(const std::string& name, const std::string& text)
     {
         std::string content;
-        pane.wait_for(
-            [&](const Rows&) {
+        support::poll_until(
+            limit,
+            [&] {
                 content = contents(path(name));
                 return content.find(text) != std::string::npos;
             },
-            limit);
+            file_poll_interval);
         return content;
     }
 
@@ -148,13 +138,14 @@ protected:
     testing::AssertionResult paused_in_file(const std::string& name, const std::string& text)
     {
         std::string content;
-        if (pane.wait_for(
-                [&](const Rows&) {
+        if (support::poll_until(
+                limit,
+                [&] {
                     content = contents(path(name));
                     const auto at = content.rfind(text);
                     return at != std::string::npos && at + text.size() < content.size();
                 },
-                limit))
+                file_poll_interval))
             return testing::AssertionSuccess();
         return testing::AssertionFailure()
                << "no pause after " << support::escaped(text) << " in " << support::escaped(content);

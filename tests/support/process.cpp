@@ -32,54 +32,6 @@ void fail(const char* what)
     throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
 }
 
-struct Pipe {
-    int read = -1;
-    int write = -1;
-};
-
-// Both ends close on exec, so that a child started later holds only the ends
-// it is given. (pipe2 would do it in one call, but macOS has no pipe2.)
-Pipe make_pipe()
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        fail("pipe");
-    for (const int fd : fds)
-        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    return {fds[0], fds[1]};
-}
-
-void close_fd(int& fd)
-{
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-}
-
-// Starts argv with the given descriptors as its standard streams.
-pid_t spawn(const std::vector<std::string>& argv, int in, int out, int err)
-{
-    // A child must not inherit the test's own indifference to broken pipes.
-    ::signal(SIGPIPE, SIG_IGN);
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        fail("fork");
-    if (pid == 0) {
-        ::signal(SIGPIPE, SIG_DFL);
-        ::dup2(in, STDIN_FILENO);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(err, STDERR_FILENO);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
 int remaining_ms(Clock::time_point deadline)
 {
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
@@ -112,6 +64,38 @@ void reap(pid_t pid, Clock::time_point deadline, Outcome& outcome)
 
 }  // namespace
 
+pid_t spawn(const std::vector<std::string>& argv, int in, int out, int err)
+{
+    // A child must not inherit the test's own indifference to broken pipes.
+    ::signal(SIGPIPE, SIG_IGN);
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        fail("fork");
+    if (pid == 0) {
+        // Only calls that are safe between fork and exec: the test may have
+        // threads of its own.
+        ::signal(SIGPIPE, SIG_DFL);
+        const int streams[] = {in, out, err};
+        for (int target = 0; target < 3; ++target) {
+            int from = streams[target];
+            if (from < 0)
+                from = ::open("/dev/null", O_RDWR);
+            if (from == target)
+                ::fcntl(target, F_SETFD, 0);  // dup2 onto itself would keep close-on-exec
+            else
+                ::dup2(from, target);
+        }
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
 std::string Outcome::describe() const
 {
     std::ostringstream text;
@@ -130,20 +114,20 @@ std::string Outcome::describe() const
 Outcome run(const Run& how)
 {
     Outcome outcome;
-    Pipe out = make_pipe();
-    Pipe err = make_pipe();
+    Pipe out;
+    Pipe err;
     Pipe in;
     if (!how.stdin_path.empty()) {
+        in.close_read();
+        in.close_write();
         in.read = ::open(how.stdin_path.c_str(), O_RDONLY | O_CLOEXEC);
         if (in.read < 0)
             fail(how.stdin_path.c_str());
-    } else {
-        in = make_pipe();
     }
     const pid_t pid = spawn(how.argv, in.read, out.write, err.write);
-    close_fd(in.read);
-    close_fd(out.write);
-    close_fd(err.write);
+    in.close_read();
+    out.close_write();
+    err.close_write();
     if (in.write >= 0)
         ::fcntl(in.write, F_SETFL, O_NONBLOCK);
 
@@ -151,7 +135,7 @@ Outcome run(const Run& how)
     std::string chunk;
     std::size_t sent = 0;
     if (!how.input)
-        close_fd(in.write);
+        Pipe::close(in.write);
     char buffer[65536];
 
     while ((out.read >= 0 || err.read >= 0) && Clock::now() < deadline) {
@@ -159,7 +143,7 @@ Outcome run(const Run& how)
             chunk.clear();
             sent = 0;
             if (!how.input(chunk))
-                close_fd(in.write);
+                Pipe::close(in.write);
         }
         pollfd fds[3] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}, {in.write, POLLOUT, 0}};
         if (::poll(fds, 3, remaining_ms(deadline)) < 0 && errno != EINTR)
@@ -169,7 +153,7 @@ Outcome run(const Run& how)
             if (n > 0)
                 sent += static_cast<std::size_t>(n);
             else if (n < 0 && errno != EAGAIN && errno != EINTR)
-                close_fd(in.write);  // the program stopped reading
+                Pipe::close(in.write);  // the program stopped reading
         }
         for (int i = 0; i < 2; ++i) {
             if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
@@ -178,7 +162,7 @@ Outcome run(const Run& how)
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n <= 0) {
                 if (n == 0 || errno != EINTR)
-                    close_fd(fd);
+                    Pipe::close(fd);
                 continue;
             }
             if (i == 1) {
@@ -193,9 +177,9 @@ Outcome run(const Run& how)
             outcome.out.append(buffer, std::min(room, static_cast<std::size_t>(n)));
         }
     }
-    close_fd(in.write);
-    close_fd(out.read);
-    close_fd(err.read);
+    in.close_write();
+    out.close_read();
+    err.close_read();
     reap(pid, deadline, outcome);
     return outcome;
 }
@@ -218,23 +202,19 @@ Outcome run_with_input(std::vector<std::string> argv, std::string input, millise
 
 Dialogue::Dialogue(const std::vector<std::string>& argv, bool nonblocking)
 {
-    Pipe in = make_pipe();
-    Pipe out = make_pipe();
     if (nonblocking) {
-        ::fcntl(in.read, F_SETFL, O_NONBLOCK);
-        ::fcntl(out.write, F_SETFL, O_NONBLOCK);
+        ::fcntl(input_.read, F_SETFL, O_NONBLOCK);
+        ::fcntl(output_.write, F_SETFL, O_NONBLOCK);
     }
-    pid_ = spawn(argv, in.read, out.write, out.write);
-    close_fd(in.read);
-    close_fd(out.write);
-    in_ = in.write;
-    out_fd_ = out.read;
+    pid_ = spawn(argv, input_.read, output_.write, output_.write);
+    input_.close_read();
+    output_.close_write();
 }
 
 Dialogue::~Dialogue()
 {
-    close_fd(in_);
-    close_fd(out_fd_);
+    input_.close_write();
+    output_.close_read();
     if (pid_ > 0) {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
@@ -243,16 +223,16 @@ Dialogue::~Dialogue()
 
 bool Dialogue::read_some(Clock::time_point deadline)
 {
-    if (out_fd_ < 0)
+    if (output_.read < 0)
         return false;
-    pollfd fd{out_fd_, POLLIN, 0};
+    pollfd fd{output_.read, POLLIN, 0};
     const int ready = ::poll(&fd, 1, remaining_ms(deadline));
     if (ready <= 0)
         return ready < 0 && errno == EINTR;
     char buffer[4096];
-    const ssize_t n = ::read(out_fd_, buffer, sizeof buffer);
+    const ssize_t n = ::read(output_.read, buffer, sizeof buffer);
     if (n <= 0) {
-        close_fd(out_fd_);
+        output_.close_read();
         return false;
     }
     out_.append(buffer, static_cast<std::size_t>(n));
@@ -263,7 +243,7 @@ bool Dialogue::wait_for_ending(std::string_view text, milliseconds limit)
 {
     const auto deadline = Clock::now() + limit;
     while (!std::string_view(out_).ends_with(text)) {
-        if (Clock::now() >= deadline || (!read_some(deadline) && out_fd_ < 0))
+        if (Clock::now() >= deadline || (!read_some(deadline) && output_.read < 0))
             return false;
     }
     return true;
@@ -271,26 +251,19 @@ bool Dialogue::wait_for_ending(std::string_view text, milliseconds limit)
 
 void Dialogue::send(std::string_view text)
 {
-    while (!text.empty()) {
-        const ssize_t n = ::write(in_, text.data(), text.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            fail("write to the program");
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
+    input_.send(text);
 }
 
 void Dialogue::close_input()
 {
-    close_fd(in_);
+    input_.close_write();
 }
 
 Outcome Dialogue::finish(milliseconds limit)
 {
     const auto deadline = Clock::now() + limit;
-    close_fd(in_);
-    while (Clock::now() < deadline && out_fd_ >= 0)
+    input_.close_write();
+    while (Clock::now() < deadline && output_.read >= 0)
         read_some(deadline);
     Outcome outcome;
     reap(pid_, deadline, outcome);

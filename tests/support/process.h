@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "pipe.h"
+
 namespace support {
 
 using Clock = std::chrono::steady_clock;
@@ -57,6 +59,12 @@ struct Run {
     std::size_t keep_output = std::numeric_limits<std::size_t>::max();
 };
 
+// Starts argv (found on the PATH) with these descriptors as its standard
+// input, output and error, -1 standing for /dev/null; the test's other
+// descriptors are not passed on when they close on exec, as every Pipe's do.
+// The child takes SIGPIPE's default action, whatever the test does with it.
+pid_t spawn(const std::vector<std::string>& argv, int in, int out, int err);
+
 Outcome run(const Run& how);
 Outcome run_with_input(std::vector<std::string> argv, std::string input,
                        std::chrono::milliseconds limit = std::chrono::seconds(20));
@@ -83,9 +91,9 @@ public:
 private:
     bool read_some(Clock::time_point deadline);
 
+    Pipe input_;   // the test writes, the program reads
+    Pipe output_;  // the program writes its output and errors, the test reads
     pid_t pid_ = -1;
-    int in_ = -1;
-    int out_fd_ = -1;
     std::string out_;
 };
 

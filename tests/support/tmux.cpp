@@ -1,11 +1,13 @@
 #include "tmux.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -22,6 +24,11 @@ using namespace std::chrono_literals;
 
 constexpr auto poll_interval = 10ms;
 
+// A pane whose command has ended may have printed its last bytes with no
+// notification (seen with tmux 3.3a: the screen held them, the client was
+// never told): a wait for the screen also looks again this often.
+constexpr auto look_again = 250ms;
+
 }  // namespace
 
 TmuxPane::TmuxPane(const std::string& command, int width, int height)
@@ -33,63 +40,138 @@ TmuxPane::TmuxPane(const std::string& command, int width, int height)
                                             "set-option -g destroy-unattached on\n"
                                             "set-option -g exit-empty on\n";
 
-    int input[2];
-    if (::pipe2(input, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe2 for the tmux client failed");
-    const std::vector<std::string> argv = {"tmux",
-                                           "-S",
-                                           socket_,
-                                           "-f",
-                                           folder_ / "tmux.conf",
-                                           "-C",
-                                           "new-session",
-                                           "-x",
-                                           std::to_string(width),
-                                           "-y",
-                                           std::to_string(height),
-                                           "-c",
-                                           folder_.path(),
-                                           command};
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    client_ = ::fork();
-    if (client_ < 0)
-        throw std::runtime_error("fork for the tmux client failed");
-    if (client_ == 0) {
-        // Its notifications are not needed: unread, they would only pile up.
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(input[0], STDIN_FILENO);
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    ::close(input[0]);
-    client_input_ = input[1];
+    client_ = spawn({"tmux", "-S", socket_, "-f", folder_ / "tmux.conf", "-C", "new-session", "-x",
+                     std::to_string(width), "-y", std::to_string(height), "-c", folder_.path(), command},
+                    input_.read, notifications_.write, -1);
+    input_.close_read();
+    notifications_.close_write();
+    reader_ = std::thread([this] { read_notifications(); });
 
-    if (!poll_until(
-            10s,
-            [&] {
-                return run_with_input({"tmux", "-S", socket_, "has-session"}, "", 10s).exited_with(0);
-            },
-            poll_interval))
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!changed_.wait_for(lock, 10s, [&] { return attached_ || client_gone_; }) || !attached_) {
+        lock.unlock();
+        end();  // no destructor runs for an object whose constructor throws
         throw std::runtime_error("the tmux session did not start");
+    }
+    lock.unlock();
     tmux({"pipe-pane", "-o", "cat >> " + shell_word(folder_ / "pane.log")});
 }
 
 TmuxPane::~TmuxPane()
 {
+    end();
+}
+
+void TmuxPane::end()
+{
+    if (client_ < 0)
+        return;
     try {
         tmux({"kill-server"});
     } catch (...) {
     }
-    ::close(client_input_);
+    input_.close_write();
     if (!poll_until(10s, [&] { return ::waitpid(client_, nullptr, WNOHANG) == client_; })) {
         ::kill(client_, SIGKILL);
         ::waitpid(client_, nullptr, 0);
     }
+    client_ = -1;
+    stop_.send("x");
+    reader_.join();
+}
+
+// The reader: one line per notification, or a block of lines that answers a
+// command, until the client and the server are gone or the pane is destroyed.
+void TmuxPane::read_notifications()
+{
+    constexpr std::string_view output = "%output ";
+    std::string pending;
+    bool in_block = false;
+    std::string block_numbers;  // what its %begin line says after the word, and its %end line too
+    std::string block;
+    char buffer[65536];
+    for (;;) {
+        pollfd ready[2] = {{notifications_.read, POLLIN, 0}, {stop_.read, POLLIN, 0}};
+        if (::poll(ready, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (ready[1].revents != 0)
+            break;
+        const ssize_t n = ::read(notifications_.read, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        pending.append(buffer, static_cast<std::size_t>(n));
+        const std::lock_guard<std::mutex> lock(mutex_);
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+            const std::string_view line(pending.data(), end);
+            if (in_block) {
+                // A line of the answer could start with %end: only the one
+                // with the %begin line's numbers ends it.
+                const bool ended = line == "%end " + block_numbers, failed = line == "%error " + block_numbers;
+                if (!ended && !failed) {
+                    block.append(line) += '\n';
+                } else if (awaiting_answer_) {  // not the answer to the client's own new-session
+                    in_block = awaiting_answer_ = false;
+                    answered_ = true;
+                    failed_ = failed;
+                    answer_ = block;
+                } else {
+                    in_block = false;
+                }
+            } else if (line.starts_with("%begin ")) {
+                in_block = true;
+                block_numbers = line.substr(7);
+                block.clear();
+            } else if (line.starts_with(output))
+                ++outputs_;
+            else if (line.starts_with("%session-changed "))
+                attached_ = true;
+        }
+        changed_.notify_all();
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    client_gone_ = true;
+    changed_.notify_all();
+}
+
+std::size_t TmuxPane::printed()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return outputs_;
+}
+
+void TmuxPane::wait_for_output(std::size_t printed, Clock::time_point until)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_until(lock, until, [&] { return outputs_ != printed || client_gone_; });
+}
+
+std::string TmuxPane::command(const std::vector<std::string>& arguments)
+{
+    std::string line;
+    for (const auto& argument : arguments) {
+        // In tmux's single quotes nothing is special but the closing quote.
+        if (argument.find_first_of("'\n") != std::string::npos)
+            throw std::invalid_argument("no quote or line feed can be given to tmux here: " + argument);
+        line += (line.empty() ? "'" : " '") + argument + "'";
+    }
+    const std::lock_guard<std::mutex> one_at_a_time(commanding_);
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        answered_ = false;
+        awaiting_answer_ = true;
+    }
+    input_.send(line + "\n");
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!changed_.wait_for(lock, 10s, [&] { return answered_ || client_gone_; }) || !answered_)
+        throw std::runtime_error("tmux " + line + ": no answer");
+    if (failed_)
+        throw std::runtime_error("tmux " + line + " failed: " + answer_);
+    return answer_;
 }
 
 std::string TmuxPane::tmux(std::vector<std::string> arguments)
@@ -103,12 +185,12 @@ std::string TmuxPane::tmux(std::vector<std::string> arguments)
 
 void TmuxPane::type(std::string_view text)
 {
-    tmux({"send-keys", "-l", std::string(text)});
+    send_bytes(text);
 }
 
 void TmuxPane::press(std::string_view key)
 {
-    tmux({"send-keys", std::string(key)});
+    command({"send-keys", std::string(key)});
 }
 
 void TmuxPane::send_bytes(std::string_view bytes)
@@ -119,13 +201,13 @@ void TmuxPane::send_bytes(std::string_view bytes)
         std::snprintf(hex, sizeof hex, "%02x", byte);
         arguments.emplace_back(hex);
     }
-    tmux(arguments);
+    command(arguments);
 }
 
 std::vector<std::string> TmuxPane::screen()
 {
     std::vector<std::string> rows;
-    std::istringstream text(tmux({"capture-pane", "-p"}));
+    std::istringstream text(command({"capture-pane", "-p"}));
     for (std::string row; std::getline(text, row);)
         rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
     return rows;
@@ -133,17 +215,33 @@ std::vector<std::string> TmuxPane::screen()
 
 int TmuxPane::history_size()
 {
-    return std::stoi(tmux({"display-message", "-p", "#{history_size}"}));
+    return std::stoi(command({"display-message", "-p", "#{history_size}"}));
 }
 
 pid_t TmuxPane::server()
 {
-    return static_cast<pid_t>(std::stol(tmux({"display-message", "-p", "#{pid}"})));
+    return static_cast<pid_t>(std::stol(command({"display-message", "-p", "#{pid}"})));
 }
 
 pid_t TmuxPane::process()
 {
-    return static_cast<pid_t>(std::stol(tmux({"display-message", "-p", "#{pane_pid}"})));
+    return static_cast<pid_t>(std::stol(command({"display-message", "-p", "#{pane_pid}"})));
+}
+
+termios TmuxPane::settings()
+{
+    std::string tty = command({"display-message", "-p", "#{pane_tty}"});
+    tty = tty.substr(0, tty.find('\n'));
+    // Only looked at: never the test's controlling terminal, never waited on.
+    const int fd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("cannot open the pane's terminal " + tty);
+    termios settings{};
+    const int got = ::tcgetattr(fd, &settings);
+    ::close(fd);
+    if (got != 0)
+        throw std::runtime_error("cannot read the settings of " + tty);
+    return settings;
 }
 
 std::string TmuxPane::log()
@@ -157,8 +255,26 @@ std::string TmuxPane::log()
 bool TmuxPane::wait_for(const std::function<bool(const std::vector<std::string>&)>& condition,
                         std::chrono::milliseconds limit)
 {
-    return poll_until(
-        limit, [&] { return condition(screen()); }, poll_interval);
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        // Counted before the look: whatever the pane prints during it shows
+        // in the next one.
+        const std::size_t before = printed();
+        if (condition(screen()))
+            return true;
+        const auto now = Clock::now();
+        if (now >= deadline)
+            return false;
+        wait_for_output(before, std::min(deadline, now + look_again));
+    }
+}
+
+bool TmuxPane::wait_for_log(const std::function<bool(const std::string&)>& condition,
+                            std::chrono::milliseconds limit)
+{
+    // The log is written by another process, a moment after the pane prints:
+    // a file, read again every poll_interval, never a tmux command.
+    return poll_until(limit, [&] { return condition(log()); }, poll_interval);
 }
 
 bool TmuxPane::wait_for_line(std::string_view line, std::chrono::milliseconds limit)
@@ -171,6 +287,28 @@ bool TmuxPane::wait_for_line(std::string_view line, std::chrono::milliseconds li
             return false;
         },
         limit);
+}
+
+void PaneTest::enter(const std::string& line)
+{
+    pane.type(line);
+    pane.press("Enter");
+}
+
+testing::AssertionResult PaneTest::shows(const std::string& expected)
+{
+    std::string last;
+    if (pane.wait_for([&](const std::vector<std::string>& rows) { return (last = shown(rows)) == expected; },
+                      wait_limit))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "expected screen:\n" << expected << "\n---- actual screen:\n" << last;
+}
+
+testing::AssertionResult PaneTest::shows_line(const std::string& row)
+{
+    if (pane.wait_for_line(expand_tabs(row), wait_limit))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "no row \"" << row << "\" in:\n" << shown(pane.screen());
 }
 
 std::string expand_tabs(std::string_view text)
