@@ -77,9 +77,14 @@ protected:
     // Runs the command line from a screen that holds the shell's own text; the
     // shell then reports the status on a row of its own (the last pause leaves
     // the cursor after its message).
-    void start(const std::string& command)
+    // keys_at_the_console: the test goes on to type at the console; with
+    // standard input from a pipe it types nothing there, and wine's console
+    // may leave the terminal as it is.
+    void start(const std::string& command, bool keys_at_the_console = true)
     {
         enter("stty susp undef; echo left by the shell; " + command + "; printf '\\nstatus %s\\n' $?");
+        if (!keys_at_the_console)
+            return;
         // Wine's console reads the keys itself, unechoed, once it has taken
         // the terminal, a moment after it shows its first screen; before, the
         // terminal would echo them and hold them for a line.
@@ -354,7 +359,7 @@ TEST_P(AnswersFile, WordsShowAsTheirLettersAtTheConsole)
         std::ofstream file(path("risposte.txt"), std::ios::binary);
         file << GetParam().bytes;
     }
-    start("mkfifo fine && { cat risposte.txt; cat fine; } | " + voci());
+    start("mkfifo fine && { cat risposte.txt; cat fine; } | " + voci(), false);
     ASSERT_TRUE(shows(screen_of(screens::listing_header + "\n\t dato 1 : caffè\n\t dato 2 : 5€" +
                                 screens::question)));
 
