@@ -129,8 +129,12 @@ function creaLinea(eco, interrompi) {
   }
 
   function cancella() {
-    const lettera = riga.pop();
+    let lettera = riga.pop();
     if (lettera === undefined) return;
+    // A combining accent and the letter under it are one letter on screen:
+    // erasing the accent alone would leave the line holding less than the
+    // screen shows.
+    while (larghezza(lettera) === 0 && riga.length > 0) lettera = riga.pop();
     const prima = colonna;
     const dopo = lettera === '\t' ? colonnaDopo(riga) : prima - larghezza(lettera);
     mostra('\b \b'.repeat(Math.max(0, prima - dopo)));

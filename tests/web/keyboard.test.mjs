@@ -126,6 +126,23 @@ test('Backspace erases a whole letter, è included', async () => {
   await page.close();
 });
 
+// An è made of an e and a combining grave accent is one letter on screen:
+// Backspace takes both away, so the line never holds what the screen does
+// not show.
+test('Backspace over a letter with a combining accent erases the whole letter', async () => {
+  const page = await openPage(chromium.browser);
+  await typeLine(page, '1');
+  await page.keyboard.type('caffe');
+  await page.keyboard.sendCharacter('\u0300');
+  await expectScreen(page, entry(['caffe\u0300'], 0) + 'caffe\u0300', 'the word with its accent echoed');
+  await page.keyboard.press('Backspace');
+  await expectScreen(page, entry(['caff'], 0) + 'caff', 'the accented letter erased');
+  await typeLine(page, 'a');
+  await page.keyboard.press('Enter'); // the pause
+  await expectScreen(page, listing(['caffa']), 'the listing of the word as the screen showed it');
+  await page.close();
+});
+
 test('Ctrl+D at the count ends the input: the closing screen', async () => {
   const page = await openPage(chromium.browser);
   await ctrl(page, 'd');
