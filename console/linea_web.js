@@ -175,18 +175,24 @@ function creaLinea(eco, interrompi) {
   }
 
   // The first letter waiting to be read, taken out of the queue or the line.
+  // The queue is bytes, and a read of the program's may have ended inside a
+  // letter: what is left of it (its continuation bytes) is then one key, and
+  // the bytes after it stay as they were typed.
   function primaInAttesa() {
     while (pronti.length > 0 && pronti[0] !== FINE) {
-      const testo = new TextDecoder().decode(pronti[0]);
-      if (testo.length === 0) {
+      const pezzo = pronti[0];
+      if (pezzo.length === 0) {
         pronti.shift();
         continue;
       }
-      const prima = String.fromCodePoint(testo.codePointAt(0));
-      const resto = codifica.encode(testo.slice(prima.length));
-      if (resto.length > 0) pronti[0] = resto;
+      const primo = pezzo[0];
+      const annunciati = primo >= 0xf0 ? 4 : primo >= 0xe0 ? 3 : primo >= 0xc0 ? 2 : 1;
+      let n = 1;
+      if ((primo & 0xc0) === 0x80) while (n < pezzo.length && (pezzo[n] & 0xc0) === 0x80) ++n;
+      else while (n < annunciati && n < pezzo.length && (pezzo[n] & 0xc0) === 0x80) ++n;
+      if (n < pezzo.length) pronti[0] = pezzo.subarray(n);
       else pronti.shift();
-      return prima;
+      return new TextDecoder().decode(pezzo.subarray(0, n));
     }
     if (pronti.length === 0 && riga.length > 0) return riga.shift();
     return null;
