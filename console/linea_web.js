@@ -8,7 +8,7 @@
 // a function that echoes, and the program's output to keep its column.
 'use strict';
 
-function creaLinea(eco, interrompi) {
+function creaLinea(eco, interrompi, misura) {
   const codifica = new TextEncoder();
   const FINE = null; // in the queue: the input ends here
 
@@ -20,11 +20,14 @@ function creaLinea(eco, interrompi) {
   let tasto = null; // a pause waiting: its resolve
   let chiusa = false;
 
-  // Columns a letter takes on screen: 2 for the wide letters of East Asian
-  // scripts and for emoji, 0 for a combining accent, 1 for the rest.
+  // Columns a letter takes on screen. Backspace must erase exactly what the
+  // terminal drew, so the terminal's own measure (misura) is used where it is
+  // given; without it, 2 for the wide letters of East Asian scripts and for
+  // emoji, 0 for a combining accent, 1 for the rest.
   function larghezza(lettera) {
     const c = lettera.codePointAt(0);
     if (c < 0x20 || c === 0x7f) return 2; // shown as ^X
+    if (misura) return misura(lettera);
     if (c >= 0x300 && c <= 0x36f) return 0;
     if ((c >= 0x1100 && c <= 0x115f) || (c >= 0x2e80 && c <= 0xa4cf) || (c >= 0xac00 && c <= 0xd7a3) ||
         (c >= 0xf900 && c <= 0xfaff) || (c >= 0xfe30 && c <= 0xfe4f) || (c >= 0xff00 && c <= 0xff60) ||

@@ -143,6 +143,26 @@ test('Backspace over a letter with a combining accent erases the whole letter', 
   await page.close();
 });
 
+// Backspace erases as many columns as the terminal drew the letter in: an
+// emoji, and a heart with the variation selector a tablet's keyboard puts
+// after it (which takes no column), leave the screen and the line alike.
+test('Backspace over an emoji and over a heart with its variation selector', async () => {
+  const page = await openPage(chromium.browser);
+  await typeLine(page, '1');
+  await page.keyboard.type('ab');
+  await page.keyboard.sendCharacter('\u{1f600}');
+  await page.keyboard.press('Backspace');
+  await expectScreen(page, entry(['ab'], 0) + 'ab', 'the emoji erased, the letters before it kept');
+  await page.keyboard.type('c');
+  await page.keyboard.sendCharacter('\u2764\ufe0f');
+  await page.keyboard.press('Backspace');
+  await expectScreen(page, entry(['abc'], 0) + 'abc', 'the heart erased');
+  await typeLine(page, 'd');
+  await page.keyboard.press('Enter'); // the pause
+  await expectScreen(page, listing(['abcd']), 'the listing of the word as the screen showed it');
+  await page.close();
+});
+
 test('Ctrl+D at the count ends the input: the closing screen', async () => {
   const page = await openPage(chromium.browser);
   await ctrl(page, 'd');
