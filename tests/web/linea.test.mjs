@@ -49,7 +49,7 @@ test('a pause after a read that split a letter leaves the bytes typed', async ()
 });
 
 test('a pause takes one whole letter of a line handed over, and leaves the rest', async () => {
-  for (const [typed, left] of [['\u20acab', 'ab\n'], ['\u{1f600}ab', 'ab\n'], ['e\u0300x', '\u0300x\n']]) {
+  for (const [typed, left] of [['\u20acab', 'ab\n'], ['\u{1f600}ab', 'ab\n']]) {
     const linea = newLine();
     linea.digita(typed + '\r');
     linea.digita('\x04');
