@@ -219,8 +219,15 @@ function creaLinea(eco, interrompi, misura) {
         const risolvi = tasto;
         tasto = null;
         // A special key's sequence is one key; otherwise the first letter
-        // is, and the rest is typed after it.
-        const resto = dati[0] === '\x1b' ? '' : dati.slice(String.fromCodePoint(dati.codePointAt(0)).length);
+        // is, with the combining accents that sit on it, and the rest is typed
+        // after it.
+        let resto = '';
+        if (dati[0] !== '\x1b') {
+          const lettere = [...dati];
+          let n = 1;
+          while (n < lettere.length && larghezza(lettere[n]) === 0) ++n;
+          resto = lettere.slice(n).join('');
+        }
         risolvi();
         if (resto.length > 0) this.digita(resto);
         return;

@@ -163,6 +163,21 @@ test('Backspace over an emoji and over a heart with its variation selector', asy
   await page.close();
 });
 
+// A key that sends a letter and its combining accent (e, then U+0300) is one
+// key press: the pause takes both, and the accent does not become the start
+// of the repeat question's answer.
+test('a pause takes a letter with its combining accent as one key', async () => {
+  const page = await openPage(chromium.browser);
+  await typeLine(page, '1');
+  await typeLine(page, 'uno');
+  await expectScreen(page, entry(['uno']) + '\n\n' + pause, 'the pause');
+  await page.keyboard.sendCharacter('e\u0300');
+  await expectScreen(page, listing(['uno']), 'the listing');
+  await typeLine(page, 's');
+  await expectScreen(page, title, 'the title of a second pass');
+  await page.close();
+});
+
 test('Ctrl+D at the count ends the input: the closing screen', async () => {
   const page = await openPage(chromium.browser);
   await ctrl(page, 'd');
