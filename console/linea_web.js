@@ -8,7 +8,7 @@
 // a function that echoes, and the program's output to keep its column.
 'use strict';
 
-function creaLinea(eco, interrompi) {
+function creaLinea(eco, interrompi, misura) {
   const codifica = new TextEncoder();
   const FINE = null; // in the queue: the input ends here
 
@@ -20,11 +20,14 @@ function creaLinea(eco, interrompi) {
   let tasto = null; // a pause waiting: its resolve
   let chiusa = false;
 
-  // Columns a letter takes on screen: 2 for the wide letters of East Asian
-  // scripts and for emoji, 0 for a combining accent, 1 for the rest.
+  // Columns a letter takes on screen. Backspace must erase exactly what the
+  // terminal drew, so the terminal's own measure (misura) is used where it is
+  // given; without it, 2 for the wide letters of East Asian scripts and for
+  // emoji, 0 for a combining accent, 1 for the rest.
   function larghezza(lettera) {
     const c = lettera.codePointAt(0);
     if (c < 0x20 || c === 0x7f) return 2; // shown as ^X
+    if (misura) return misura(lettera);
     if (c >= 0x300 && c <= 0x36f) return 0;
     if ((c >= 0x1100 && c <= 0x115f) || (c >= 0x2e80 && c <= 0xa4cf) || (c >= 0xac00 && c <= 0xd7a3) ||
         (c >= 0xf900 && c <= 0xfaff) || (c >= 0xfe30 && c <= 0xfe4f) || (c >= 0xff00 && c <= 0xff60) ||
@@ -129,8 +132,12 @@ function creaLinea(eco, interrompi) {
   }
 
   function cancella() {
-    const lettera = riga.pop();
+    let lettera = riga.pop();
     if (lettera === undefined) return;
+    // A combining accent and the letter under it are one letter on screen:
+    // erasing the accent alone would leave the line holding less than the
+    // screen shows.
+    while (larghezza(lettera) === 0 && riga.length > 0) lettera = riga.pop();
     const prima = colonna;
     const dopo = lettera === '\t' ? colonnaDopo(riga) : prima - larghezza(lettera);
     mostra('\b \b'.repeat(Math.max(0, prima - dopo)));
@@ -171,18 +178,24 @@ function creaLinea(eco, interrompi) {
   }
 
   // The first letter waiting to be read, taken out of the queue or the line.
+  // The queue is bytes, and a read of the program's may have ended inside a
+  // letter: what is left of it (its continuation bytes) is then one key, and
+  // the bytes after it stay as they were typed.
   function primaInAttesa() {
     while (pronti.length > 0 && pronti[0] !== FINE) {
-      const testo = new TextDecoder().decode(pronti[0]);
-      if (testo.length === 0) {
+      const pezzo = pronti[0];
+      if (pezzo.length === 0) {
         pronti.shift();
         continue;
       }
-      const prima = String.fromCodePoint(testo.codePointAt(0));
-      const resto = codifica.encode(testo.slice(prima.length));
-      if (resto.length > 0) pronti[0] = resto;
+      const primo = pezzo[0];
+      const annunciati = primo >= 0xf0 ? 4 : primo >= 0xe0 ? 3 : primo >= 0xc0 ? 2 : 1;
+      let n = 1;
+      if ((primo & 0xc0) === 0x80) while (n < pezzo.length && (pezzo[n] & 0xc0) === 0x80) ++n;
+      else while (n < annunciati && n < pezzo.length && (pezzo[n] & 0xc0) === 0x80) ++n;
+      if (n < pezzo.length) pronti[0] = pezzo.subarray(n);
       else pronti.shift();
-      return prima;
+      return new TextDecoder().decode(pezzo.subarray(0, n));
     }
     if (pronti.length === 0 && riga.length > 0) return riga.shift();
     return null;
@@ -206,8 +219,15 @@ function creaLinea(eco, interrompi) {
         const risolvi = tasto;
         tasto = null;
         // A special key's sequence is one key; otherwise the first letter
-        // is, and the rest is typed after it.
-        const resto = dati[0] === '\x1b' ? '' : dati.slice(String.fromCodePoint(dati.codePointAt(0)).length);
+        // is, with the combining accents that sit on it, and the rest is typed
+        // after it.
+        let resto = '';
+        if (dati[0] !== '\x1b') {
+          const lettere = [...dati];
+          let n = 1;
+          while (n < lettere.length && larghezza(lettere[n]) === 0) ++n;
+          resto = lettere.slice(n).join('');
+        }
         risolvi();
         if (resto.length > 0) this.digita(resto);
         return;

@@ -40,6 +40,9 @@
     fontFamily: 'monospace',
   });
   terminale.open(document.getElementById('terminale'));
+  // xterm.js offers no public measure of a letter's columns; its own service
+  // is the one that decides where the cursor goes.
+  const larghezzaTerminale = terminale._core.unicodeService;
 
   let corsa = null; // the run going on, or the last one
   let numeroCorsa = 0;
@@ -151,7 +154,9 @@
         c.chiudi();
         terminale.write('[voci interrotto con Ctrl+C: un tasto o \u00abRicomincia\u00bb lo avvia di nuovo]\r\n');
         segnala('Interrotto: un tasto o \u00abRicomincia\u00bb lo avvia di nuovo.', 'finito');
-      }
+      },
+      // How many columns the terminal draws a letter in, by its own tables.
+      (lettera) => larghezzaTerminale.getStringCellWidth(lettera)
     );
     c.digita = (dati) => linea.digita(dati);
     c.leggi = (quanti) => linea.leggi(quanti);

@@ -19,6 +19,26 @@ int byte_annunciati(unsigned char primo)
     return 1;
 }
 
+// Se il secondo byte puo' seguire quel primo in una lettera UTF-8. Non ogni
+// byte da 80 a BF va bene: dopo E0, ED, F0 e F4 solo una parte, perche' le
+// altre sarebbero forme troppo lunghe, meta' di un surrogato o oltre U+10FFFF.
+// In un file di Windows E0 80 e' "a accentata, euro": due lettere, non una.
+bool secondo_valido(unsigned char primo, unsigned char secondo)
+{
+    switch (primo) {
+    case 0xE0:
+        return secondo >= 0xA0 && secondo <= 0xBF;
+    case 0xED:
+        return secondo >= 0x80 && secondo <= 0x9F;
+    case 0xF0:
+        return secondo >= 0x90 && secondo <= 0xBF;
+    case 0xF4:
+        return secondo >= 0x80 && secondo <= 0x8F;
+    default:
+        return continuazione_utf8(secondo);
+    }
+}
+
 // Quanti dei primi n byte di una parola formano lettere intere. escluso e' il
 // primo byte lasciato fuori; a_meta dice che l'ultimo byte tenuto apre una
 // lettera di due byte.
@@ -44,9 +64,10 @@ std::size_t lettere_intere(const char* riga, std::size_t n, unsigned char esclus
         if (inizio == 0)
             return n;
         --inizio;
-        const auto annunciati =
-            static_cast<std::size_t>(byte_annunciati(static_cast<unsigned char>(riga[inizio])));
-        return n - inizio < annunciati ? inizio : n;
+        const auto primo = static_cast<unsigned char>(riga[inizio]);
+        const auto secondo = inizio + 1 < n ? static_cast<unsigned char>(riga[inizio + 1]) : escluso;
+        const auto annunciati = static_cast<std::size_t>(byte_annunciati(primo));
+        return n - inizio < annunciati && secondo_valido(primo, secondo) ? inizio : n;
     }
     case Codifica::Tipo::byte_doppio:
         return a_meta ? n - 1 : n;

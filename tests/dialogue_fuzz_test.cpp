@@ -126,6 +126,9 @@ private:
         case 8:
             // A run of letters of a Windows-1252 file: euro, degree, guillemets...
             return std::string(static_cast<std::size_t>(between(1, 5)), byte_between(0x80, 0xBF));
+        case 9:
+            // A lead byte that takes only part of 80-BF after it, then one of them.
+            return {pick<char>({'\xe0', '\xed', '\xf0', '\xf4'}), byte_between(0x80, 0xBF)};
         default:
             return std::string(1, byte_between('a', 'z'));
         }
@@ -206,6 +209,17 @@ private:
                                       : lead >= 0xE0 && lead <= 0xEF ? 3
                                       : lead >= 0xC2 && lead <= 0xDF ? 2
                                                                      : 1;
+        // Well-formed UTF-8 narrows the second byte after four leads: no
+        // overlong forms (E0, F0), no surrogate halves (ED), nothing beyond
+        // U+10FFFF (F4).
+        const auto second = text.size() > 1 ? static_cast<unsigned char>(text[1]) : 0;
+        const bool second_fits = lead == 0xE0   ? second >= 0xA0 && second <= 0xBF
+                                 : lead == 0xED ? second >= 0x80 && second <= 0x9F
+                                 : lead == 0xF0 ? second >= 0x90 && second <= 0xBF
+                                 : lead == 0xF4 ? second >= 0x80 && second <= 0x8F
+                                                : continuation(text.size() > 1 ? text[1] : '\0');
+        if (!second_fits)
+            return 1;
         std::size_t length = 1;
         while (length < announced && length < text.size() && continuation(text[length]))
             ++length;

@@ -118,6 +118,17 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"byte_c0_then_a_stray_byte", a28 + "\xc0\x80 y", a28 + "\xc0", " y"},
         WordCase{"byte_f5_then_stray_bytes", a27 + "\xf5\x80\x80 y", a27 + "\xf5\x80", " y"},
         WordCase{"five_stray_bytes_across_the_cut", a27 + repeated("\x80", 5), a27 + "\x80\x80", ""},
+        // E0, ED, F0 and F4 start a letter only with a second byte from part of
+        // 80-BF: E0 80 (a Windows-1252 file's "a grave, euro") is no letter
+        // of UTF-8, so the cut splits none there.
+        WordCase{"windows_1252_a_grave_then_euro_signs", a27 + "\xe0\x80\x80 y", a27 + "\xe0\x80", " y"},
+        WordCase{"lead_e0_at_the_cut_before_a_byte_it_cannot_take", a28 + "\xe0\x80 y", a28 + "\xe0", " y"},
+        WordCase{"lead_ed_before_a_surrogate_half", a27 + "\xed\xa0\x80 y", a27 + "\xed\xa0", " y"},
+        WordCase{"lead_f0_before_an_overlong_form", std::string(26, 'a') + "\xf0\x80\x80\x80 y",
+                 std::string(26, 'a') + "\xf0\x80\x80", " y"},
+        WordCase{"lead_f4_beyond_the_last_letter", a27 + "\xf4\x90\x80\x80 y", a27 + "\xf4\x90", " y"},
+        WordCase{"lead_e0_with_a_second_byte_it_takes_is_cut", a27 + "\xe0\xa0\x80 y", a27, " y"},
+        WordCase{"lead_f4_with_a_second_byte_it_takes_is_cut", a27 + "\xf4\x8f\xbf\xbf y", a27, " y"},
         WordCase{"single_byte_letter_in_the_last_byte", a28 + e_acute + "z y", a28 + e_acute, " y",
                  single_byte()},
         WordCase{"single_byte_letter_after_29_letters", a29 + e_acute + " y", a29, " y", single_byte()},

@@ -126,6 +126,58 @@ test('Backspace erases a whole letter, è included', async () => {
   await page.close();
 });
 
+// An è made of an e and a combining grave accent is one letter on screen:
+// Backspace takes both away, so the line never holds what the screen does
+// not show.
+test('Backspace over a letter with a combining accent erases the whole letter', async () => {
+  const page = await openPage(chromium.browser);
+  await typeLine(page, '1');
+  await page.keyboard.type('caffe');
+  await page.keyboard.sendCharacter('\u0300');
+  await expectScreen(page, entry(['caffe\u0300'], 0) + 'caffe\u0300', 'the word with its accent echoed');
+  await page.keyboard.press('Backspace');
+  await expectScreen(page, entry(['caff'], 0) + 'caff', 'the accented letter erased');
+  await typeLine(page, 'a');
+  await page.keyboard.press('Enter'); // the pause
+  await expectScreen(page, listing(['caffa']), 'the listing of the word as the screen showed it');
+  await page.close();
+});
+
+// Backspace erases as many columns as the terminal drew the letter in: an
+// emoji, and a heart with the variation selector a tablet's keyboard puts
+// after it (which takes no column), leave the screen and the line alike.
+test('Backspace over an emoji and over a heart with its variation selector', async () => {
+  const page = await openPage(chromium.browser);
+  await typeLine(page, '1');
+  await page.keyboard.type('ab');
+  await page.keyboard.sendCharacter('\u{1f600}');
+  await page.keyboard.press('Backspace');
+  await expectScreen(page, entry(['ab'], 0) + 'ab', 'the emoji erased, the letters before it kept');
+  await page.keyboard.type('c');
+  await page.keyboard.sendCharacter('\u2764\ufe0f');
+  await page.keyboard.press('Backspace');
+  await expectScreen(page, entry(['abc'], 0) + 'abc', 'the heart erased');
+  await typeLine(page, 'd');
+  await page.keyboard.press('Enter'); // the pause
+  await expectScreen(page, listing(['abcd']), 'the listing of the word as the screen showed it');
+  await page.close();
+});
+
+// A key that sends a letter and its combining accent (e, then U+0300) is one
+// key press: the pause takes both, and the accent does not become the start
+// of the repeat question's answer.
+test('a pause takes a letter with its combining accent as one key', async () => {
+  const page = await openPage(chromium.browser);
+  await typeLine(page, '1');
+  await typeLine(page, 'uno');
+  await expectScreen(page, entry(['uno']) + '\n\n' + pause, 'the pause');
+  await page.keyboard.sendCharacter('e\u0300');
+  await expectScreen(page, listing(['uno']), 'the listing');
+  await typeLine(page, 's');
+  await expectScreen(page, title, 'the title of a second pass');
+  await page.close();
+});
+
 test('Ctrl+D at the count ends the input: the closing screen', async () => {
   const page = await openPage(chromium.browser);
   await ctrl(page, 'd');
