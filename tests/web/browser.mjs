@@ -93,14 +93,6 @@ export function screen(page) {
   );
 }
 
-// The terminal's cursor: row and column on the screen.
-export function cursor(page) {
-  return page.evaluate(() => {
-    const buffer = window.vociTerminale.buffer.active;
-    return { row: buffer.cursorY, column: buffer.cursorX };
-  });
-}
-
 // Waits until check(rows) is true for the screen; on timeout, fails showing it.
 export async function waitForScreen(page, check, what = 'the screen') {
   const deadline = Date.now() + LIMIT_MS;
