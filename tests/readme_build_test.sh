@@ -37,7 +37,13 @@ failed=0
 for input in "$source_dir"/tests/transcripts/*.in; do
     name=${input%.in}
     name=${name##*/}
-    "$@" "./$output" < "$input" > actual
+    status=0
+    "$@" "./$output" < "$input" > actual || status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "transcript $name: status $status" >&2
+        failed=1
+        continue
+    fi
     if [ "$output" = voci.exe ]; then
         perl -pe 's/\n/\r\n/g' "${input%.in}.out" > expected
     else
