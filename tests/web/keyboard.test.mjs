@@ -297,3 +297,19 @@ test('the screen holds the text, not only pixels', async () => {
   assert.ok(rows.join('\n').includes('Caricamento di un array presente nel main,'));
   await page.close();
 });
+
+// On a tablet the on-screen keyboard opens for the element that has the
+// focus after a tap: the tap must give it to the terminal's own text box, and
+// the keys then reach the program.
+test('a tap on the terminal gives it the keyboard', async () => {
+  const page = await openPage(chromium.browser);
+  await page.setViewport({ width: 800, height: 600, hasTouch: true });
+  await page.evaluate(() => document.activeElement?.blur());
+  assert.equal(await page.evaluate(() => document.activeElement?.matches('#terminale textarea') ?? false), false);
+  const box = await (await page.$('#terminale')).boundingBox();
+  await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+  await page.waitForFunction(() => document.activeElement?.matches('#terminale textarea'), { timeout: 30000 });
+  await typeLine(page, '0');
+  await waitForScreen(page, (rows) => rows.some((row) => row.startsWith('Premere un tasto')), 'the pause');
+  await page.close();
+});
