@@ -114,21 +114,30 @@ test('50 MB of zeros: the Linux program\'s output, flat memory, and the page ans
   const before = rendererPeakKiB(chromium.browser.process().pid);
   assert.ok(before > 0, 'no renderer process found');
 
-  // Turns of the page's event loop while the program runs: a run that held
-  // the page would let none through.
+  // Turns of the page's event loop while the program runs, each a message
+  // the page posts to itself and that waits behind the page's other tasks. A
+  // run that let the page breathe only now and then would let few through;
+  // one that lets it turn once for every piece it reads lets through about as
+  // many as there are pieces (at least one per 64 KiB), however fast or busy
+  // the machine.
   await page.evaluate(() => {
     window.vociTurns = 0;
-    const turn = () => {
-      if (document.documentElement.dataset.stato !== 'in-corso') return;
+    let counting = false;
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      counting = document.documentElement.dataset.stato === 'in-corso';
+      if (!counting) return;
       ++window.vociTurns;
-      setTimeout(turn, 0);
+      channel.port2.postMessage(0);
     };
-    new MutationObserver(() => turn()).observe(document.documentElement,
-                                               { attributes: true, attributeFilter: ['data-corsa'] });
+    new MutationObserver(() => {
+      if (!counting) channel.port2.postMessage(0);
+    }).observe(document.documentElement, { attributes: true, attributeFilter: ['data-corsa'] });
   });
   await runAnswers(page, zeros);
   const turns = await page.evaluate(() => window.vociTurns);
-  assert.ok(turns >= 10, `the page's event loop turned ${turns} times during the run`);
+  const pieces = Math.ceil(fs.statSync(zeros).size / (64 * 1024));
+  assert.ok(turns >= pieces / 4, `the page's event loop turned ${turns} times while ${pieces} pieces or more were read`);
 
   const after = rendererPeakKiB(chromium.browser.process().pid);
   assert.ok(after - before < 32 * 1024, `peak resident memory grew from ${before} KiB to ${after} KiB`);
