@@ -21,6 +21,21 @@
   const stato = document.getElementById('stato');
   const lettore = document.getElementById('lettore');
 
+  // One turn of the page's event loop. The pieces of a file the browser has
+  // already read ahead come as promises that resolve at once, and a run that
+  // only awaited them would let no click, key or repaint through until the
+  // file ended; a message posted to ourselves waits behind the page's other
+  // work, without setTimeout's 4 ms.
+  const turno = new MessageChannel();
+  const dopoTurno = [];
+  turno.port1.onmessage = () => dopoTurno.shift()();
+  function cediTurno() {
+    return new Promise((riprendi) => {
+      dopoTurno.push(riprendi);
+      turno.port2.postMessage(0);
+    });
+  }
+
   const wasm = (function () {
     const testo = atob(document.getElementById('voci-wasm').textContent.trim());
     const byte = new Uint8Array(testo.length);
@@ -218,6 +233,7 @@
           pezzo = flusso.resto.subarray(0, quanti);
           flusso.resto = flusso.resto.subarray(pezzo.length);
         }
+        await cediTurno();
         return c.chiusa ? nulla : pezzo;
       } catch (e) {
         return c.chiusa ? nulla : null;
