@@ -5,7 +5,8 @@
 // on a line with text hands that text over), and so does Ctrl+Z then Enter, as
 // at a Windows console. At a pause one key is taken, not echoed; what came
 // with it stays for the next read. It knows no DOM: it is given the keys and
-// a function that echoes, and the program's output to keep its column.
+// a function that echoes, one that measures a letter's columns as the
+// terminal draws it, and the program's output to keep its column.
 'use strict';
 
 function creaLinea(eco, interrompi, misura) {
@@ -21,19 +22,12 @@ function creaLinea(eco, interrompi, misura) {
   let chiusa = false;
 
   // Columns a letter takes on screen. Backspace must erase exactly what the
-  // terminal drew, so the terminal's own measure (misura) is used where it is
-  // given; without it, 2 for the wide letters of East Asian scripts and for
-  // emoji, 0 for a combining accent, 1 for the rest.
+  // terminal drew, so the terminal's own measure (misura) decides, but for the
+  // control characters, which the echo shows as ^X.
   function larghezza(lettera) {
     const c = lettera.codePointAt(0);
-    if (c < 0x20 || c === 0x7f) return 2; // shown as ^X
-    if (misura) return misura(lettera);
-    if (c >= 0x300 && c <= 0x36f) return 0;
-    if ((c >= 0x1100 && c <= 0x115f) || (c >= 0x2e80 && c <= 0xa4cf) || (c >= 0xac00 && c <= 0xd7a3) ||
-        (c >= 0xf900 && c <= 0xfaff) || (c >= 0xfe30 && c <= 0xfe4f) || (c >= 0xff00 && c <= 0xff60) ||
-        (c >= 0xffe0 && c <= 0xffe6) || (c >= 0x1f300 && c <= 0x1faff) || (c >= 0x20000 && c <= 0x3fffd))
-      return 2;
-    return 1;
+    if (c < 0x20 || c === 0x7f) return 2;
+    return misura(lettera);
   }
 
   function tabulazione(da) {

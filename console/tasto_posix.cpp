@@ -38,19 +38,6 @@ bool finale(int b)
     return b >= 0x40 && b <= 0x7E;
 }
 
-// How many continuation bytes a UTF-8 lead byte announces; 0 for a byte that
-// starts no letter.
-int continuazioni(int primo)
-{
-    if (primo >= 0xC2 && primo <= 0xDF)
-        return 1;
-    if (primo >= 0xE0 && primo <= 0xEF)
-        return 2;
-    if (primo >= 0xF0 && primo <= 0xF4)
-        return 3;
-    return 0;
-}
-
 bool primo_byte(Sorgente& s, unsigned char& byte)
 {
     const ssize_t letti = leggi_descrittore(s.fd, &byte, 1);
@@ -75,7 +62,8 @@ int seguito(Sorgente& s)
 // The rest of a key that starts with this byte; what does not belong to it.
 int resto_lettera(Sorgente& s, int primo)
 {
-    for (int resto = continuazioni(primo); resto > 0; --resto) {
+    // The continuation bytes its lead byte announces; none for a byte that starts no letter.
+    for (int resto = byte_annunciati(static_cast<unsigned char>(primo)) - 1; resto > 0; --resto) {
         const int byte = seguito(s);
         if (byte == nessuno || !continuazione_utf8(static_cast<unsigned char>(byte)))
             return byte;

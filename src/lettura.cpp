@@ -5,20 +5,6 @@
 
 namespace {
 
-// Quanti byte annuncia il primo byte di una lettera UTF-8: 2, 3 o 4. Ogni
-// altro byte (un carattere ASCII, un byte di continuazione spaiato, un byte che
-// in UTF-8 non apre nessuna lettera) e' una lettera di un byte solo.
-int byte_annunciati(unsigned char primo)
-{
-    if (primo >= 0xC2 && primo <= 0xDF)
-        return 2;
-    if (primo >= 0xE0 && primo <= 0xEF)
-        return 3;
-    if (primo >= 0xF0 && primo <= 0xF4)
-        return 4;
-    return 1;
-}
-
 // Se il secondo byte puo' seguire quel primo in una lettera UTF-8. Non ogni
 // byte da 80 a BF va bene: dopo E0, ED, F0 e F4 solo una parte, perche' le
 // altre sarebbero forme troppo lunghe, meta' di un surrogato o oltre U+10FFFF.

@@ -37,6 +37,20 @@ inline bool continuazione_utf8(unsigned char ottetto)
     return (ottetto & 0xC0) == 0x80;
 }
 
+// Quanti byte annuncia il primo byte di una lettera UTF-8: 2, 3 o 4. Ogni
+// altro byte (un carattere ASCII, un byte di continuazione spaiato, un byte che
+// in UTF-8 non apre nessuna lettera) e' una lettera di un byte solo.
+inline int byte_annunciati(unsigned char primo)
+{
+    if (primo >= 0xC2 && primo <= 0xDF)
+        return 2;
+    if (primo >= 0xE0 && primo <= 0xEF)
+        return 3;
+    if (primo >= 0xF0 && primo <= 0xF4)
+        return 4;
+    return 1;
+}
+
 // La codifica dell'input. La conosce solo il sistema operativo, e la fornisce
 // il codice della cartella console/. Un file, una pipe e un terminale POSIX
 // danno UTF-8; una console di Windows da' la sua tabella codici di input.

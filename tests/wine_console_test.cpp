@@ -179,9 +179,7 @@ TEST_F(WineConsole, PausesWaitForAKeyThatReachesNoReadAndTypeAheadIsKept)
     ASSERT_TRUE(shows(screen_of(screens::listing_header + "\n\t dato 1 : due" + screens::question)));
 
     enter("n");
-    const std::string closing =
-        screens::closing.substr(0, screens::closing.size() - screens::pause_line.size());
-    ASSERT_TRUE(shows_paused(closing));
+    ASSERT_TRUE(shows_paused(screens::closing_before_pause));
     pane.type("x");
     EXPECT_TRUE(shows_line("status 0"));
 }
@@ -194,9 +192,7 @@ TEST_F(WineConsole, CtrlZEnterAtTheCountLeadsToTheClosingScreen)
     ASSERT_TRUE(shows(screen_of(screens::title)));
     pane.press("C-z");
     pane.press("Enter");
-    const std::string closing =
-        screens::closing.substr(0, screens::closing.size() - screens::pause_line.size());
-    ASSERT_TRUE(shows_paused(closing));
+    ASSERT_TRUE(shows_paused(screens::closing_before_pause));
     pane.type("x");
     EXPECT_TRUE(shows_line("status 0"));
 }
@@ -285,9 +281,7 @@ TEST_F(WineConsole, WithoutACommandInterpreterScreensAreClearedAndPausesWait)
     enter("0 n");
     ASSERT_TRUE(shows_paused(screens::entry_header + "\n\n"));
     pane.type("x");
-    const std::string closing =
-        screens::closing.substr(0, screens::closing.size() - screens::pause_line.size());
-    ASSERT_TRUE(shows_paused(closing));
+    ASSERT_TRUE(shows_paused(screens::closing_before_pause));
     pane.type("y");
     ASSERT_TRUE(shows_line("status 0"));
     EXPECT_TRUE(shows_line(support::expand_tabs("\t\t" + message)));
@@ -343,7 +337,7 @@ TEST_F(WineConsole, TypedLettersAreShownAsTyped)
     pane.type("x");
     ASSERT_TRUE(shows(screen_of(screens::listing_header + "\n\t dato 1 : caffè" + screens::question)));
     enter("n");
-    ASSERT_TRUE(shows_paused(screens::closing.substr(0, screens::closing.size() - screens::pause_line.size())));
+    ASSERT_TRUE(shows_paused(screens::closing_before_pause));
     pane.type("x");
     EXPECT_TRUE(shows_line("status 0"));
 }

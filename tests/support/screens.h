@@ -16,10 +16,11 @@ inline const std::string pause_line = "Premere un tasto per continuare . . . \n"
 inline const std::string entry_header = "\n\n\t\t Inserimento dati \n\n";
 inline const std::string listing_header = "\n\n\t\tVisualizzazione dati \n\n";
 inline const std::string question = "\n\n\tVuoi riprovare ? < s / n >";
-inline const std::string closing =
+// The closing screen up to its pause, and with it.
+inline const std::string closing_before_pause =
     "\n\n\t\t\tProgramma terminato\n\n\n\n\t\tPelgarto Demorsio 3 AS INF 6-2-'10\n\n\n"
-    "\t\t I.T.I.S. Nevaro Quarzeti - Torvea\n\n\n\t\t" +
-    pause_line;
+    "\t\t I.T.I.S. Nevaro Quarzeti - Torvea\n\n\n\t\t";
+inline const std::string closing = closing_before_pause + pause_line;
 
 // The entry screen of a pass with this many rows, up to its pause.
 inline std::string entry(int rows)

@@ -113,55 +113,45 @@ test('a whole dialogue typed key by key, two passes, the closing screen and a re
   await page.close();
 });
 
-test('Backspace erases a whole letter, è included', async () => {
-  const page = await openPage(chromium.browser);
-  await typeLine(page, '1');
-  await page.keyboard.type('perchè');
-  await expectScreen(page, entry(['perchè'], 0) + 'perchè', 'the word with è echoed');
-  await page.keyboard.press('Backspace');
-  await expectScreen(page, entry(['perch'], 0) + 'perch', 'the è erased');
-  await typeLine(page, 'e');
-  await page.keyboard.press('Enter'); // the pause
-  await expectScreen(page, listing(['perche']), 'the listing of the word as it was left');
-  await page.close();
-});
+// Backspace erases the last letter as the terminal drew it, so that the line
+// never holds what the screen does not show: an è, an è made of an e and a
+// combining grave accent, an emoji, and a heart with the variation selector a
+// tablet's keyboard puts after it (which takes no column). Each round types
+// keys and then a letter, erases that letter, and sees what is left.
+const erasures = [
+  { name: 'è', rounds: [{ keys: 'perch', letter: 'è', echoed: true, left: 'perch' }], last: 'e' },
+  {
+    name: 'a letter with a combining accent',
+    rounds: [{ keys: 'caffe', letter: '\u0300', echoed: true, left: 'caff' }],
+    last: 'a',
+  },
+  {
+    name: 'an emoji and over a heart with its variation selector',
+    rounds: [{ keys: 'ab', letter: '\u{1f600}', left: 'ab' }, { keys: 'c', letter: '\u2764\ufe0f', left: 'abc' }],
+    last: 'd',
+  },
+];
 
-// An è made of an e and a combining grave accent is one letter on screen:
-// Backspace takes both away, so the line never holds what the screen does
-// not show.
-test('Backspace over a letter with a combining accent erases the whole letter', async () => {
-  const page = await openPage(chromium.browser);
-  await typeLine(page, '1');
-  await page.keyboard.type('caffe');
-  await page.keyboard.sendCharacter('\u0300');
-  await expectScreen(page, entry(['caffe\u0300'], 0) + 'caffe\u0300', 'the word with its accent echoed');
-  await page.keyboard.press('Backspace');
-  await expectScreen(page, entry(['caff'], 0) + 'caff', 'the accented letter erased');
-  await typeLine(page, 'a');
-  await page.keyboard.press('Enter'); // the pause
-  await expectScreen(page, listing(['caffa']), 'the listing of the word as the screen showed it');
-  await page.close();
-});
-
-// Backspace erases as many columns as the terminal drew the letter in: an
-// emoji, and a heart with the variation selector a tablet's keyboard puts
-// after it (which takes no column), leave the screen and the line alike.
-test('Backspace over an emoji and over a heart with its variation selector', async () => {
-  const page = await openPage(chromium.browser);
-  await typeLine(page, '1');
-  await page.keyboard.type('ab');
-  await page.keyboard.sendCharacter('\u{1f600}');
-  await page.keyboard.press('Backspace');
-  await expectScreen(page, entry(['ab'], 0) + 'ab', 'the emoji erased, the letters before it kept');
-  await page.keyboard.type('c');
-  await page.keyboard.sendCharacter('\u2764\ufe0f');
-  await page.keyboard.press('Backspace');
-  await expectScreen(page, entry(['abc'], 0) + 'abc', 'the heart erased');
-  await typeLine(page, 'd');
-  await page.keyboard.press('Enter'); // the pause
-  await expectScreen(page, listing(['abcd']), 'the listing of the word as the screen showed it');
-  await page.close();
-});
+for (const { name, rounds, last } of erasures) {
+  test(`Backspace over ${name} erases the whole letter`, async () => {
+    const page = await openPage(chromium.browser);
+    await typeLine(page, '1');
+    let line = '';
+    for (const { keys, letter, echoed, left } of rounds) {
+      await page.keyboard.type(keys);
+      await page.keyboard.sendCharacter(letter);
+      line += keys + letter;
+      if (echoed) await expectScreen(page, entry([line], 0) + line, `${JSON.stringify(line)} echoed`);
+      await page.keyboard.press('Backspace');
+      line = left;
+      await expectScreen(page, entry([line], 0) + line, `${JSON.stringify(line)} left by Backspace`);
+    }
+    await typeLine(page, last);
+    await page.keyboard.press('Enter'); // the pause
+    await expectScreen(page, listing([line + last]), 'the listing of the word as the screen showed it');
+    await page.close();
+  });
+}
 
 // A key that sends a letter and its combining accent (e, then U+0300) is one
 // key press: the pause takes both, and the accent does not become the start

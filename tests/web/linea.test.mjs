@@ -14,8 +14,9 @@ const source = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..
 const context = vm.createContext({ TextEncoder, TextDecoder, Uint8Array });
 vm.runInContext(fs.readFileSync(source, 'utf8'), context);
 
+// Nothing is echoed here, so one column a letter is measure enough.
 function newLine() {
-  return context.creaLinea(() => {}, () => {});
+  return context.creaLinea(() => {}, () => {}, () => 1);
 }
 
 // Everything still to read, to the end of the input.
