@@ -23,7 +23,7 @@ endif()
 set(VOCI_EMSCRIPTEN_NODE_PATH /usr/share/nodejs CACHE PATH "Where emscripten's tools find their node modules (acorn)")
 
 set(voci_web_dir ${CMAKE_BINARY_DIR}/web)
-set(voci_web_sources src/voci.cpp src/lettura.cpp console/flussi.cpp console/console_web.cpp console/sistema_web.cpp)
+set(voci_web_sources src/voci.cpp src/lettura.cpp console/flussi.cpp console/web/console.cpp console/web/sistema.cpp)
 list(TRANSFORM voci_web_sources PREPEND ${PROJECT_SOURCE_DIR}/)
 file(GLOB voci_web_headers ${PROJECT_SOURCE_DIR}/src/*.h ${PROJECT_SOURCE_DIR}/console/*.h)
 # Asyncify lets a read wait for the page; the stack it puts aside at a wait
@@ -45,9 +45,9 @@ add_custom_command(OUTPUT ${voci_web_dir}/voci_web.js ${voci_web_dir}/voci_web.w
   VERBATIM)
 
 set(VOCI_WEB_PAGE ${CMAKE_BINARY_DIR}/voci.html)
-set(voci_web_inputs ${PROJECT_SOURCE_DIR}/console/voci_web.html ${voci_xterm}/css/xterm.css ${voci_xterm}/lib/xterm.js
-  ${voci_web_dir}/voci_web.js ${voci_web_dir}/voci_web.wasm ${PROJECT_SOURCE_DIR}/console/linea_web.js
-  ${PROJECT_SOURCE_DIR}/console/pagina_web.js)
+set(voci_web_inputs ${PROJECT_SOURCE_DIR}/console/web/voci.html ${voci_xterm}/css/xterm.css ${voci_xterm}/lib/xterm.js
+  ${voci_web_dir}/voci_web.js ${voci_web_dir}/voci_web.wasm ${PROJECT_SOURCE_DIR}/console/web/linea.js
+  ${PROJECT_SOURCE_DIR}/console/web/pagina.js)
 add_custom_command(OUTPUT ${VOCI_WEB_PAGE}
   COMMAND ${VOCI_NODE} ${PROJECT_SOURCE_DIR}/cmake/web_page.js ${VOCI_WEB_PAGE} ${voci_web_inputs}
   DEPENDS ${PROJECT_SOURCE_DIR}/cmake/web_page.js ${voci_web_inputs}

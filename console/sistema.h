@@ -1,9 +1,9 @@
 #pragma once
 
 // Standard input and output, read and written the way each platform does it
-// (sistema_posix.cpp, sistema_windows.cpp). A failure ends the program: the
-// terminal goes back as it was found, one line on standard error names the
-// stream and the error, and the exit status is 1.
+// (posix/sistema.cpp, windows/sistema.cpp, web/sistema.cpp). A failure ends
+// the program: the terminal goes back as it was found, one line on standard
+// error names the stream and the error, and the exit status is 1.
 
 #include <cstddef>
 

@@ -29,7 +29,7 @@
 
 #include "pipe.h"
 #include "sistema.h"
-#include "tasto_posix.h"
+#include "tasto.h"
 
 namespace {
 

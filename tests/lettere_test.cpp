@@ -1,4 +1,4 @@
-// Where a piece of output may end (console/lettere.h): the text handed over in
+// Where a piece of output may end (console/windows/lettere.h): the text handed over in
 // pieces, cut at every byte and a byte at a time, each piece ended at its last
 // whole letter and the rest carried into the next, gives back the text, and
 // no piece ever ends inside a letter.

@@ -31,7 +31,7 @@ if grep -n -w -e 5 -e 29 -e 30 src/*.cpp src/*.h; then
 fi
 
 "$compiler" -std=c++17 -pedantic-errors -Wall -Werror -O2 -Isrc -Iconsole \
-    src/*.cpp console/flussi.cpp console/*_posix.cpp -o voci
+    src/*.cpp console/*.cpp console/posix/*.cpp -o voci
 
 a39=$(printf '%039d' 0 | tr 0 a)
 b39=$(printf '%039d' 0 | tr 0 b)

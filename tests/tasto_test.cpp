@@ -13,7 +13,7 @@
 
 #include "process.h"
 #include "pipe.h"
-#include "tasto_posix.h"
+#include "tasto.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 
 // Those rules are the file's own, not part of what it offers the rest of the
 // program: the test compiles the file itself to reach them.
-#include "terminale_posix.cpp"
+#include "terminale.cpp"
 
 #include "process.h"
 

@@ -1,4 +1,4 @@
-// The text rule of Windows files and pipes (console/testo.h), given the input
+// The text rule of Windows files and pipes (console/windows/testo.h), given the input
 // whole, cut in two at every byte, and a byte per read: CR LF is one line end
 // however the reads cut it, and the byte 1A ends the input wherever it falls.
 

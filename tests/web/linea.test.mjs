@@ -10,7 +10,7 @@ import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
 
-const source = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'console', 'linea_web.js');
+const source = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'console', 'web', 'linea.js');
 const context = vm.createContext({ TextEncoder, TextDecoder, Uint8Array });
 vm.runInContext(fs.readFileSync(source, 'utf8'), context);
 

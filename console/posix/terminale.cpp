@@ -8,7 +8,7 @@
 // handlers read changes only while they are blocked, so none of them can see
 // it half changed.
 
-#include "terminale_posix.h"
+#include "terminale.h"
 
 #include <signal.h>
 #include <termios.h>

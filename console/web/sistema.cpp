@@ -1,4 +1,4 @@
-// Standard input and output in a browser page. The page (pagina_web.js) holds
+// Standard input and output in a browser page. The page (web/pagina.js) holds
 // the program's input, typed at its terminal or read from an answers file, and
 // takes what the program writes. A read waits for the page without holding up
 // the browser: compiled with Asyncify, the program's stack is put aside while

@@ -8,7 +8,7 @@
 //
 // Output to a file or a pipe is in text mode: every LF goes out as CR LF. At a
 // console the text is handed over as UTF-16, decoded from the code page the
-// input's letters came in (codifica_windows.cpp): the bytes of a word are the
+// input's letters came in (windows/codifica.cpp): the bytes of a word are the
 // input's, and written as bytes they would be read in the console's output
 // code page, where the two bytes of an accented letter in UTF-8 are two other
 // letters.

@@ -11,7 +11,7 @@
 
 #include "lettura.h"
 #include "sistema.h"
-#include "terminale_posix.h"
+#include "terminale.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "console.h"
 #include "flussi.h"
 #include "sistema.h"
-#include "tasto_posix.h"
-#include "terminale_posix.h"
+#include "tasto.h"
+#include "terminale.h"
 
 namespace {
 

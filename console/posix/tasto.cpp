@@ -8,7 +8,7 @@
 // Where a key ends shows only in the byte after it: a byte that cannot continue
 // the key being read is handed back, not dropped.
 
-#include "tasto_posix.h"
+#include "tasto.h"
 
 #include "lettura.h"
 #include "sistema.h"
