@@ -72,9 +72,10 @@ std::size_t lettere_intere(const char* riga, std::size_t n, const unsigned char*
     return n;
 }
 
-// Scarta il resto della riga e il suo a capo. Non in.ignore(..., '\n'): alcuni
-// editor meno recenti chiudono le righe con un CR da solo, senza line feed, e
-// in un file cosi' verrebbe scartato tutto il resto del file.
+// Scarta il resto della riga di input e il suo a capo. Qui non si usa
+// in.ignore(..., '\n'): alcuni editor meno recenti chiudono le righe con un CR
+// da solo, senza line feed, e in un file cosi' verrebbe scartato tutto il
+// resto del file.
 void salta_riga(std::istream& in)
 {
     std::streambuf& sorgente = *in.rdbuf();
