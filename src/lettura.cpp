@@ -139,7 +139,7 @@ void leggi_parola(std::istream& in, char* riga, std::size_t dimensione, const Co
     if (!spazio(c)) {
         // Il resto della parola viene scartato, ma i suoi primi byte (al piu'
         // tre) dicono se il taglio spezza un carattere.
-        unsigned char dopo[3];
+        unsigned char dopo[3] = {};
         std::size_t quanti_dopo = 0;
         for (; !spazio(c) && quanti_dopo < 3; c = sorgente.snextc())
             dopo[quanti_dopo++] = static_cast<unsigned char>(c);
