@@ -34,13 +34,14 @@ std::size_t lettere_intere(const char* riga, std::size_t n, const unsigned char*
 {
     switch (codifica.tipo) {
     case Codifica::Tipo::utf8: {
-        // Si torna indietro solo sul carattere che il taglio spezzerebbe: il
-        // suo primo byte sta prima del taglio, e i byte che annuncia arrivano
-        // tutti. Un byte che non fa parte di nessun carattere intero e' un
-        // carattere a se': un byte da 80 a BF che non segue un primo byte
-        // (in Windows-1252 sono l'euro, il grado, le virgolette basse...), o
-        // il primo byte di un carattere che non arriva mai intero. Tornare
-        // indietro su questi butterebbe via caratteri interi.
+        // Si torna indietro solo su un carattere intero che il taglio
+        // spezzerebbe: comincia prima del taglio, e i byte che il suo primo
+        // byte annuncia ci sono tutti, gli ultimi dopo il taglio. Un byte che
+        // non fa parte di nessun carattere intero e' un carattere a se': un
+        // byte da 80 a BF che non segue un primo byte (in Windows-1252 sono
+        // l'euro, il grado, le virgolette basse...), o il primo byte di un
+        // carattere che non arriva mai intero. Tornare indietro su questi
+        // butterebbe via caratteri interi.
         if (quanti_dopo == 0 || !continuazione_utf8(dopo[0]))
             return n;
         // Si risale sui byte di continuazione prima del taglio, al piu' tre: il
