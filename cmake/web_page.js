@@ -2,16 +2,18 @@
 // script and styles, the program's loader and its WebAssembly (as base64, in a
 // script element the browser does not run), and the page's own scripts. The
 // Content-Security-Policy allows those scripts by their hashes, the program's
-// compilation, and inline styles; nothing may be fetched or sent.
+// compilation, and inline styles; nothing may be fetched or sent. The line's
+// script element holds LETTERE_JS, the lead-byte rule, and then LINEA_JS,
+// which calls it.
 //
-//   node web_page.js OUT TEMPLATE XTERM_CSS XTERM_JS PROGRAM_JS PROGRAM_WASM LINEA_JS PAGINA_JS
+//   node web_page.js OUT TEMPLATE XTERM_CSS XTERM_JS PROGRAM_JS PROGRAM_WASM LETTERE_JS LINEA_JS PAGINA_JS
 'use strict';
 const crypto = require('crypto');
 const fs = require('fs');
 
-const [out, template, xtermCss, xtermJs, programJs, programWasm, lineaJs, paginaJs] = process.argv.slice(2);
+const [out, template, xtermCss, xtermJs, programJs, programWasm, lettereJs, lineaJs, paginaJs] = process.argv.slice(2);
 if (!paginaJs) {
-  console.error('usage: node web_page.js OUT TEMPLATE XTERM_CSS XTERM_JS PROGRAM_JS PROGRAM_WASM LINEA_JS PAGINA_JS');
+  console.error('usage: node web_page.js OUT TEMPLATE XTERM_CSS XTERM_JS PROGRAM_JS PROGRAM_WASM LETTERE_JS LINEA_JS PAGINA_JS');
   process.exit(2);
 }
 
@@ -32,7 +34,7 @@ function text(path) {
 const scripts = {
   XTERM_JS: text(xtermJs),
   PROGRAM_JS: text(programJs),
-  LINEA_JS: text(lineaJs),
+  LINEA_JS: text(lettereJs) + '\n' + text(lineaJs),
   PAGINA_JS: text(paginaJs),
 };
 const hashes = Object.values(scripts).map(

@@ -33,6 +33,8 @@
 //   driver and the console are)
 //     console.cpp        the clear screen and the pause, on the page's terminal
 //     sistema.cpp        the streams, read from and written to the page
+//     lettere.js         the lead-byte rule of UTF-8 (byte_annunciati in
+//                        src/lettura.h), for linea.js
 //     linea.js           the page's line discipline: echo, Backspace, Enter,
 //                        end of input, one key at a pause
 //     pagina.js          the page: the terminal, an answers file, the saved

@@ -5,10 +5,11 @@
 
 namespace {
 
-// Se il secondo byte puo' seguire quel primo in una lettera UTF-8. Non ogni
-// byte da 80 a BF va bene: dopo E0, ED, F0 e F4 solo una parte, perche' le
-// altre sarebbero forme troppo lunghe, meta' di un surrogato o oltre U+10FFFF.
-// In un file di Windows E0 80 e' "a accentata, euro": due lettere, non una.
+// Se il secondo byte puo' seguire quel primo in un carattere UTF-8. Non tutti
+// i byte da 80 a BF vanno bene: dopo E0, ED, F0 e F4 solo una parte, perche'
+// gli altri darebbero codifiche piu' lunghe del necessario, meta' di un
+// surrogato o un codice oltre U+10FFFF. In un file Windows-1252 (ANSI) E0 80
+// e' "a accentata, euro": due caratteri, non uno.
 bool secondo_valido(unsigned char primo, unsigned char secondo)
 {
     switch (primo) {
@@ -25,24 +26,26 @@ bool secondo_valido(unsigned char primo, unsigned char secondo)
     }
 }
 
-// Quanti dei primi n byte di una parola formano lettere intere. escluso e' il
-// primo byte lasciato fuori; a_meta dice che l'ultimo byte tenuto apre una
-// lettera di due byte.
-std::size_t lettere_intere(const char* riga, std::size_t n, unsigned char escluso, bool a_meta,
-                           const Codifica& codifica)
+// Quanti dei primi n byte di una parola formano caratteri interi. dopo sono
+// i byte della parola che seguono il taglio, quanti_dopo (al piu' tre);
+// a_meta dice che l'ultimo byte tenuto apre un carattere di due byte.
+std::size_t lettere_intere(const char* riga, std::size_t n, const unsigned char* dopo, std::size_t quanti_dopo,
+                           bool a_meta, const Codifica& codifica)
 {
     switch (codifica.tipo) {
     case Codifica::Tipo::utf8: {
-        // Si torna indietro solo sulla lettera che il taglio spezzerebbe: il
-        // suo primo byte ne annuncia piu' di quanti ne stanno prima del taglio,
-        // e la lettera continua dopo. Un byte da 80 a BF che non segue un primo
-        // byte e' una lettera a se' (nella codifica di Windows sono l'euro, il
-        // grado, le virgolette basse...): tornare indietro su ognuno
-        // butterebbe via lettere intere.
-        if (!continuazione_utf8(escluso))
+        // Si torna indietro solo su un carattere intero che il taglio
+        // spezzerebbe: comincia prima del taglio, e i byte che il suo primo
+        // byte annuncia ci sono tutti, gli ultimi dopo il taglio. Un byte che
+        // non fa parte di nessun carattere intero e' un carattere a se': un
+        // byte da 80 a BF che non segue un primo byte (in Windows-1252 sono
+        // l'euro, il grado, le virgolette basse...), o il primo byte di un
+        // carattere che non arriva mai intero. Tornare indietro su questi
+        // butterebbe via caratteri interi.
+        if (quanti_dopo == 0 || !continuazione_utf8(dopo[0]))
             return n;
         // Si risale sui byte di continuazione prima del taglio, al piu' tre: il
-        // byte che li precede e' il primo della lettera.
+        // byte che li precede e' il primo del carattere.
         std::size_t inizio = n;
         while (inizio > 0 && n - inizio < 3 &&
                continuazione_utf8(static_cast<unsigned char>(riga[inizio - 1])))
@@ -51,9 +54,16 @@ std::size_t lettere_intere(const char* riga, std::size_t n, unsigned char esclus
             return n;
         --inizio;
         const auto primo = static_cast<unsigned char>(riga[inizio]);
-        const auto secondo = inizio + 1 < n ? static_cast<unsigned char>(riga[inizio + 1]) : escluso;
+        const std::size_t prima = n - inizio;  // i suoi byte prima del taglio
         const auto annunciati = static_cast<std::size_t>(byte_annunciati(primo));
-        return n - inizio < annunciati && secondo_valido(primo, secondo) ? inizio : n;
+        if (prima >= annunciati || quanti_dopo < annunciati - prima)
+            return n;
+        for (std::size_t i = 0; i < annunciati - prima; ++i) {
+            if (!continuazione_utf8(dopo[i]))
+                return n;
+        }
+        const auto secondo = prima > 1 ? static_cast<unsigned char>(riga[inizio + 1]) : dopo[0];
+        return secondo_valido(primo, secondo) ? inizio : n;
     }
     case Codifica::Tipo::byte_doppio:
         return a_meta ? n - 1 : n;
@@ -63,9 +73,10 @@ std::size_t lettere_intere(const char* riga, std::size_t n, unsigned char esclus
     return n;
 }
 
-// Scarta il resto della riga e il suo a capo. Non in.ignore(..., '\n'): alcuni
-// editor meno recenti chiudono le righe con un CR da solo, senza line feed, e
-// in un file cosi' verrebbe scartato tutto il resto del file.
+// Scarta il resto della riga di input e il suo a capo. Qui non si usa
+// in.ignore(..., '\n'): alcuni editor meno recenti chiudono le righe con un CR
+// da solo, senza line feed, e in un file cosi' verrebbe scartato tutto il
+// resto del file.
 void salta_riga(std::istream& in)
 {
     std::streambuf& sorgente = *in.rdbuf();
@@ -127,7 +138,13 @@ void leggi_parola(std::istream& in, char* riga, std::size_t dimensione, const Co
     }
 
     if (!spazio(c)) {
-        n = lettere_intere(riga, n, static_cast<unsigned char>(c), a_meta, codifica);
+        // Il resto della parola viene scartato, ma i suoi primi byte (al piu'
+        // tre) dicono se il taglio spezza un carattere.
+        unsigned char dopo[3] = {};
+        std::size_t quanti_dopo = 0;
+        for (; !spazio(c) && quanti_dopo < 3; c = sorgente.snextc())
+            dopo[quanti_dopo++] = static_cast<unsigned char>(c);
+        n = lettere_intere(riga, n, dopo, quanti_dopo, a_meta, codifica);
         while (!spazio(c))
             c = sorgente.snextc();
     }

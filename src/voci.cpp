@@ -1,7 +1,7 @@
-// L'esercizio: una tabella di parole vive nel main. Una funzione, carica, la
-// riempie con le parole scritte alla tastiera; un'altra, visualizza, la mostra.
-// Nessuna delle due funzioni possiede la tabella: il main la passa a ciascuna
-// come argomento.
+// L'esercizio: una tabella di parole e' dichiarata nel main. Una funzione,
+// carica, la riempie con le parole digitate da tastiera; un'altra,
+// visualizza, la mostra. La tabella appartiene al main, che la passa a
+// ciascuna delle due funzioni come argomento.
 
 #include <algorithm>
 #include <cctype>
@@ -11,7 +11,7 @@
 #include "lettura.h"  // leggi_numero e leggi_parola: come si leggono un numero e una parola
 
 // Le dimensioni della tabella. Ogni numero e' scritto una volta sola, qui:
-// per cambiarle basta cambiare queste due righe.
+// per cambiarle basta cambiare queste due costanti.
 // Una funzione riceve la tabella come puntatore alla sua prima riga: nel
 // parametro, char voci[][larghezza] vuol dire char (*voci)[larghezza]. Per
 // trovare la riga i la funzione deve sapere quanti byte occupa ogni riga: la
@@ -19,7 +19,9 @@
 // fa parte del tipo del parametro, e il compilatore la conosce.
 // Il numero delle righe invece non serve a questo calcolo e non fa parte del
 // tipo: la funzione riceve a parte il conteggio, e chi la chiama deve tenerlo
-// entro le righe.
+// entro le righe. Anche scrivendo char voci[righe][larghezza] nel parametro,
+// il numero delle righe viene ignorato: il compilatore non controlla quante
+// righe ha la tabella passata.
 constexpr int righe = 5;
 constexpr int larghezza = 30;
 
@@ -37,7 +39,8 @@ int main()
     do {
         Esito conteggio;
         // Il titolo torna finche' non si scrive un numero: leggi_numero scarta
-        // la riga che non comincia con un numero (lettura.cpp spiega perche').
+        // la riga di input che non comincia con un numero (lettura.cpp spiega
+        // perche').
         do {
             pulisci_schermo();
             std::cout
@@ -47,9 +50,9 @@ int main()
         } while (conteggio == Esito::scartato);
         if (conteggio == Esito::finito)  // l'input e' finito: schermata finale
             break;
-        // carica e visualizza si fidano del conteggio. Con un numero piu'
-        // grande delle righe scriverebbero e leggerebbero fuori dalla tabella:
-        // per questo numero non puo' superare righe.
+        // carica e visualizza non controllano il conteggio. Con un numero piu'
+        // grande delle righe scriverebbero e leggerebbero fuori dalla tabella.
+        // Per questo, prima di chiamarle, numero viene limitato a righe.
         numero = std::min(numero, righe);
         carica(voci, numero);
         std::cout << "\n\n";
@@ -79,12 +82,13 @@ void carica(char voci[][larghezza], int numero)
     std::cout << "\n\n\t\t Inserimento dati \n\n";
     for (int i = 0; i < numero; i++) {
         std::cout << "\n\t Inserisci il " << i + 1 << " dato : ";
-        // Non std::cin >> voci[i]. In C++17 quella lettura non sa quanto e'
-        // lunga la riga: una parola troppo lunga scrive oltre la fine della
-        // riga, sopra la riga seguente o fuori dalla tabella. (Da C++20 si
-        // ferma alla fine della riga, ma il resto della parola diventa la voce
-        // seguente, e una lettera accentata puo' restare tagliata a meta'.)
-        // leggi_parola tiene le lettere intere che ci stanno e scarta il resto.
+        // Qui non si usa std::cin >> voci[i]. In C++17 quella lettura non sa
+        // quanto e' lunga la riga della tabella: una parola troppo lunga scrive
+        // oltre la fine della riga, sopra la riga seguente o fuori dalla
+        // tabella. (Da C++20 si ferma alla fine della riga, ma il resto della
+        // parola diventa la voce seguente, e una lettera accentata puo' restare
+        // tagliata a meta'.) leggi_parola tiene i caratteri interi che ci
+        // stanno e scarta il resto.
         leggi_parola(std::cin, voci[i]);
     }
 }

@@ -102,8 +102,9 @@ private:
     }
 
     // One letter or byte of a word: mostly ASCII, then UTF-8 letters of 2 to
-    // 4 bytes, NUL, stray high bytes and control characters, and runs of the
-    // bytes 80-BF that a Windows-1252 file holds as letters.
+    // 4 bytes, NUL, stray high bytes and control characters, runs of the
+    // bytes 80-BF that a Windows-1252 file holds as letters, and letters cut
+    // short.
     std::string piece()
     {
         switch (between(0, 19)) {
@@ -129,6 +130,9 @@ private:
         case 9:
             // A lead byte that takes only part of 80-BF after it, then one of them.
             return {pick<char>({'\xe0', '\xed', '\xf0', '\xf4'}), byte_between(0x80, 0xBF)};
+        case 10:
+            // A letter that never comes whole: its lead and fewer bytes than it announces.
+            return pick<std::string>({"\xc3", "\xe2", "\xe2\x82", "\xf0", "\xf0\x9f", "\xf0\x9f\x98"});
         default:
             return std::string(1, byte_between('a', 'z'));
         }
@@ -199,9 +203,9 @@ private:
     static bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
     // The length of the letter the text starts with, as UTF-8 makes letters:
-    // a lead byte C2-F4 and the continuation bytes it announces, as many of
-    // them as follow it; any other byte (ASCII, a stray continuation byte, a
-    // byte UTF-8 never uses) is a letter of its own.
+    // a lead byte C2-F4 and every continuation byte it announces; any other
+    // byte (ASCII, a stray continuation byte, a byte UTF-8 never uses, the
+    // lead of a letter that never comes whole) is a letter of its own.
     static std::size_t letter_length(std::string_view text)
     {
         const auto lead = static_cast<unsigned char>(text[0]);
@@ -223,7 +227,7 @@ private:
         std::size_t length = 1;
         while (length < announced && length < text.size() && continuation(text[length]))
             ++length;
-        return length;
+        return length == announced ? length : 1;
     }
 
     bool at_end() const { return at_ >= input_.size(); }
@@ -343,7 +347,8 @@ TEST(Model, FollowsTheReadingRulesPassByPass)
         // Cut at 29 bytes, earlier only to keep a letter whole; a NUL ends the row.
         {"2 " + a29 + "bb " + std::string(28, 'a') + "\xc3\xa8 n", pass({a29, std::string(28, 'a')}) + end},
         // A stray byte from 80 to BF is a letter of its own; a letter whose
-        // bytes run past the 29th goes whole; an unfinished one is kept.
+        // bytes run past the 29th goes whole; the bytes of an unfinished one
+        // are letters of their own.
         {"3 " + std::string(28, 'a') + "\x80\x80 " + std::string(26, 'a') + "\xb0\xb0\xb0\xb0\xb0 " +
              std::string(25, 'a') + "\x80\x80\xe2\x82\xac n",
          pass({std::string(28, 'a') + "\x80", std::string(26, 'a') + "\xb0\xb0\xb0",
@@ -351,6 +356,10 @@ TEST(Model, FollowsTheReadingRulesPassByPass)
              end},
         {"2 " + std::string(27, 'a') + "\xe2\x82z " + std::string(28, 'a') + "\xc3\xc3\xa8 n",
          pass({std::string(27, 'a') + "\xe2\x82", std::string(28, 'a') + "\xc3"}) + end},
+        // A lead byte whose letter never comes whole is part of no letter: the
+        // cut there splits none.
+        {"2 " + std::string(28, 'a') + "\xe2\x82\x41 " + std::string(27, 'a') + "\xf0\x9f\x98\x41 n",
+         pass({std::string(28, 'a') + "\xe2", std::string(27, 'a') + "\xf0\x9f"}) + end},
         {std::string("1 ab\0cd S 0 N", 14), pass({"ab"}) + pass({}) + end},
         // Not a number: the rest of its line goes, up to a line feed or a CR.
         {"tre 4\r2 x y n", counted(1) + pass({"x", "y"}) + end},

@@ -85,7 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, Pieces,
     testing::Values(
         LettersCase{"utf8", Codifica{}, {"c", "a", "\xC3\xA8", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\n", "z"}},
+        // Bytes that start no UTF-8 letter (C0 and C1, F5 to FF) are letters
+        // of their own, as the word's cut takes them: none is held back.
         LettersCase{"utf8_stray_bytes", Codifica{}, {"a", "\x80", "\xB0", "\xC3\xA8", "\xFF", "\xF8", "b"}},
+        LettersCase{"utf8_bytes_that_start_no_letter", Codifica{},
+                    {"\xC0", "\x80", "\xC1", "\xBF", "\xF5", "\x80", "\xF6", "\xF7", "\xC3\xA8", "\xC0"}},
         // Hiragana a (82 A0), a trail byte that is also a lead byte (E0 E0),
         // and single bytes between them.
         LettersCase{"double_byte", double_byte(), {"a", "\x82\xA0", "\xE0\xE0", "b", "\xA6", "\x82\x40", "\n"}},

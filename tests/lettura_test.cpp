@@ -113,6 +113,19 @@ INSTANTIATE_TEST_SUITE_P(
                  ""},
         WordCase{"lead_byte_not_followed_by_its_letter_kept", a28 + "\xc3z y", a28 + "\xc3", " y"},
         WordCase{"unfinished_letter_at_the_cut_kept", a27 + "\xe2\x82z y", a27 + "\xe2\x82", " y"},
+        // The bytes past the cut tell whether a letter is split: a lead byte
+        // whose letter never comes whole (E2 82 then A, F0 9F 98 then A, or
+        // the word's end) is part of no letter, and is kept like any other.
+        WordCase{"unfinished_letter_across_the_cut_kept", a28 + "\xe2\x82\x41 y", a28 + "\xe2", " y"},
+        WordCase{"unfinished_four_byte_letter_across_the_cut_kept", a27 + "\xf0\x9f\x98\x41 y",
+                 a27 + "\xf0\x9f", " y"},
+        WordCase{"lead_byte_before_the_word_ends_kept", a28 + "\xe2\x82 y", a28 + "\xe2", " y"},
+        WordCase{"lead_byte_before_the_input_ends_kept", a27 + "\xf0\x9f\x98", a27 + "\xf0\x9f", ""},
+        // A whole letter that the cut would split goes, however many of its
+        // bytes lie past the cut.
+        WordCase{"four_byte_letter_with_three_bytes_past_the_cut", a28 + "\xf0\x9f\x98\x80 y", a28, " y"},
+        WordCase{"four_byte_letter_with_one_byte_past_the_cut", std::string(26, 'a') + "\xf0\x9f\x98\x80 y",
+                 std::string(26, 'a'), " y"},
         WordCase{"byte_that_starts_no_letter_then_a_stray_byte", a28 + "\xff\x80 y", a28 + "\xff", " y"},
         // C0, C1 and F5 to FF start no UTF-8 letter: each is a letter of its own.
         WordCase{"byte_c0_then_a_stray_byte", a28 + "\xc0\x80 y", a28 + "\xc0", " y"},

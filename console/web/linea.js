@@ -183,7 +183,7 @@ function creaLinea(eco, interrompi, misura) {
         continue;
       }
       const primo = pezzo[0];
-      const annunciati = primo >= 0xf0 ? 4 : primo >= 0xe0 ? 3 : primo >= 0xc0 ? 2 : 1;
+      const annunciati = byteAnnunciati(primo);
       let n = 1;
       if ((primo & 0xc0) === 0x80) while (n < pezzo.length && (pezzo[n] & 0xc0) === 0x80) ++n;
       else while (n < annunciati && n < pezzo.length && (pezzo[n] & 0xc0) === 0x80) ++n;

@@ -1,6 +1,10 @@
-// Console effects on Windows: the command interpreter's "cls" and "pause" at a
-// console. When a stream is redirected no command interpreter is started: a
-// pause there would read from, and wait on, the program's own input.
+// Console effects on Windows: the command interpreter's "cls" and "pause".
+// Each looks at one stream only. The screen is cleared with "cls" whenever the
+// output is a console, even with the input redirected (voci < risposte.txt at
+// a console runs it); output to a file or a pipe gets a form feed instead.
+// "pause" runs only when the input is the keyboard: from a file or a pipe it
+// would read from, and wait on, the program's own input, so there the message
+// is written and nothing is read.
 
 #include <windows.h>
 

@@ -14,13 +14,14 @@ inline std::size_t lettere_complete(const char* dati, std::size_t n, const Codif
     switch (codifica.tipo) {
     case Codifica::Tipo::utf8:
         // Back over the continuation bytes to the byte that starts the last
-        // letter: whole if the length it announces fits. F8 to FF start no
-        // letter, and are one of their own.
+        // letter: whole if the length it announces fits. A byte that starts
+        // no letter (C0, C1, F5 to FF) is one of its own, as the word's cut
+        // takes it: the exercise's byte_annunciati decides for both.
         for (std::size_t indietro = 1; indietro <= 3 && indietro <= n; ++indietro) {
             const auto byte = static_cast<unsigned char>(dati[n - indietro]);
             if (continuazione_utf8(byte))
                 continue;
-            const std::size_t lunghezza = byte >= 0xF8 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+            const auto lunghezza = static_cast<std::size_t>(byte_annunciati(byte));
             return lunghezza > indietro ? n - indietro : n;
         }
         return n;

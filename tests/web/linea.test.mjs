@@ -10,9 +10,11 @@ import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
 
-const source = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'console', 'web', 'linea.js');
+// As in the page: lettere.js, the lead-byte rule linea.js calls, comes first.
+const web = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'console', 'web');
 const context = vm.createContext({ TextEncoder, TextDecoder, Uint8Array });
-vm.runInContext(fs.readFileSync(source, 'utf8'), context);
+for (const script of ['lettere.js', 'linea.js'])
+  vm.runInContext(fs.readFileSync(path.join(web, script), 'utf8'), context);
 
 // Nothing is echoed here, so one column a letter is measure enough.
 function newLine() {
