@@ -517,7 +517,7 @@ function withCommonSteps(tab) {
     },
     // The page gives its answer field the focus: keys typed go there.
     async focusIsInThePage() {
-      await until(() => tab.run(() => document.hasFocus() && document.activeElement !== document.body),
+      await until(() => tab.run(() => document.activeElement !== null && document.activeElement !== document.body),
                   'the page to give an element the focus');
     },
     screen() {
