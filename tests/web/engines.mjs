@@ -7,9 +7,9 @@
 // puts text on the browser's clipboard by a real copy.
 //
 // Every engine is sent through a proxy on the loopback that answers nothing
-// and notes every request: a page that fetched anything over the network
-// would show up there (and, in Chromium and Firefox, in the protocol's
-// request events).
+// and notes every request, and where the driver reports requests, they are
+// noted too: WATCH says which of the two tells whether a page asked for
+// anything, in each engine.
 //
 // Every process started here (browser, driver, X server) is ended on every
 // way out: by close(), by the exit and signal handlers of browser.mjs, and,
@@ -34,8 +34,6 @@ import { LIMIT_MS, PAGE_URL, within } from './browser.mjs';
 
 const require = createRequire(path.join(process.env.VOCI_WEB_MODULES, 'x.js'));
 
-export const ENGINES = ['chromium', 'firefox', 'webkit'];
-
 // How each engine's requests are watched. Chromium: its protocol's request
 // events and the proxy (started with --disable-background-networking, it asks
 // for nothing of its own). Firefox: WebDriver BiDi's request events alone,
@@ -59,21 +57,41 @@ function keeper(prefix) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
   const list = path.join(folder, 'groups');
   fs.writeFileSync(list, '');
-  // procps's kill, through env: dash's own takes no process group.
-  const guard = spawn('sh', ['-c', 'if read -r _; then exit 0; fi; ' +
-                             'for g in $(cat "$0/groups"); do env kill -s KILL -- "-$g" 2>/dev/null; done; rm -rf -- "$0"',
+  // procps's kill, through env: dash's own takes no process group. TERM
+  // first, which lets Xvfb remove its lock and socket, then KILL what is left
+  // a second later: nothing here waits on that second but the watcher.
+  const guard = spawn('sh', ['-c', 'if read -r _; then exit 0; fi; groups=$(cat "$0/groups"); ' +
+                             'for g in $groups; do env kill -s TERM -- "-$g" 2>/dev/null; done; sleep 1; ' +
+                             'for g in $groups; do env kill -s KILL -- "-$g" 2>/dev/null; done; rm -rf -- "$0"',
                              folder],
                       { stdio: ['pipe', 'ignore', 'ignore'], detached: true });
   guard.unref();
   guard.stdin.unref?.();
   guard.stdin.on('error', () => {});
   const groups = () => fs.readFileSync(list, 'utf8').split('\n').filter(Boolean).map(Number);
+  const children = [];
   return {
     folder,
     list,
     note(child) {
+      children.push(child);
       fs.appendFileSync(list, `${child.pid}\n`);
       child.once('exit', () => this.forget(child.pid));
+    },
+    // Asks the processes started here to end, the last started first (Xvfb,
+    // asked so, removes its lock and socket), and waits for each, within the
+    // bound; end() kills what is left.
+    async stop() {
+      for (const child of children.reverse()) {
+        if (child.exitCode !== null || child.signalCode !== null) continue;
+        const gone = new Promise((resolve) => child.once('exit', resolve));
+        try {
+          process.kill(-child.pid, 'SIGTERM');
+        } catch {
+          continue;
+        }
+        await within(gone, `${child.spawnfile} to end`).catch(() => {});
+      }
     },
     forget(pid) {
       try {
@@ -414,6 +432,7 @@ async function launchWebKit(proxy) {
         await within(driver.quit(), 'the WebKitGTK session to end');
         await proxy.close();
       } finally {
+        await keep.stop();
         keep.end();
       }
     },
