@@ -380,27 +380,29 @@ async function launchWebKit(proxy) {
   }
 
   const keys = { Enter: Key.ENTER, Backspace: Key.BACK_SPACE };
+  // Each command bounded: selenium-webdriver's own wait for an answer has none.
+  const send = (command, what) => within(command, `WebKitWebDriver to ${what}`);
   const tab = {
     engine: 'webkit',
     driver,
-    run: (fn, ...args) => driver.executeScript(`return (${fn}).apply(null, arguments);`, ...args),
+    run: (fn, ...args) => send(driver.executeScript(`return (${fn}).apply(null, arguments);`, ...args), 'run a script'),
     async goto(url) {
-      await driver.get(url);
+      await send(driver.get(url), `load ${url.slice(0, 60)}`);
     },
     async type(text) {
-      await driver.actions().sendKeys(...[...text].map((l) => (l === '\n' ? Key.ENTER : l))).perform();
+      await send(driver.actions().sendKeys(...[...text].map((l) => (l === '\n' ? Key.ENTER : l))).perform(), 'type');
     },
     async press(key) {
-      await driver.actions().sendKeys(keys[key] ?? key).perform();
+      await send(driver.actions().sendKeys(keys[key] ?? key).perform(), `press ${key}`);
     },
     async ctrl(letter) {
-      await driver.actions().keyDown(Key.CONTROL).sendKeys(letter).keyUp(Key.CONTROL).perform();
+      await send(driver.actions().keyDown(Key.CONTROL).sendKeys(letter).keyUp(Key.CONTROL).perform(), `press Ctrl+${letter}`);
     },
     async click(selector) {
-      await driver.findElement(By.css(selector)).click();
+      await send(driver.findElement(By.css(selector)).then((element) => element.click()), `click ${selector}`);
     },
     async chooseAnswers(file) {
-      await driver.findElement(By.css('#risposte')).sendKeys(file);
+      await send(driver.findElement(By.css('#risposte')).then((input) => input.sendKeys(file)), 'choose a file');
     },
     // The browser saves in its home folder, under the page's name; it may
     // make the file first and write it after, so the file is whole once no
@@ -408,7 +410,7 @@ async function launchWebKit(proxy) {
     async saveOutput() {
       const file = path.join(home, 'uscita.txt');
       fs.rmSync(file, { force: true });
-      await driver.findElement(By.css('#salva')).click();
+      await tab.click('#salva');
       await until(() => fs.existsSync(file) && !heldOpen(file, driverGroups),
                   'the saved output in the home folder, written and closed');
       const bytes = fs.readFileSync(file);
@@ -416,7 +418,7 @@ async function launchWebKit(proxy) {
       return { name: path.basename(file), bytes };
     },
     async close() {
-      await driver.get('about:blank');
+      await tab.goto('about:blank');
     },
   };
   withCommonSteps(tab);
