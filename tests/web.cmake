@@ -1,19 +1,65 @@
-# The browser page, voci.html, in Debian's chromium, headless, driven by
-# puppeteer-core (tools/web, pinned; it is pointed at that chromium and
-# downloads nothing). Each file under web/ is one test here, with a browser
-# of its own; node's test runner reports its cases one by one.
-voci_need(web "the browser page's tests (web_*)" node chromium)
-if(NOT web)
-  return()
+# The browser page, voci.html, through node's test runner, which reports each
+# file's cases one by one; each file under web/ is one test here.
+# - linea.test.mjs, the page's line discipline, runs in node alone.
+# - The others drive the page in a browser started for that file: Debian's
+#   chromium, headless, through puppeteer-core (tools/web, pinned; it is
+#   pointed at that chromium and downloads nothing).
+# - engines.test.mjs is one table of cases run in each of three engines, one
+#   test each: Chromium; Firefox (Debian's firefox-esr, headless, through
+#   puppeteer-core over WebDriver BiDi); WebKitGTK (webkit2gtk-driver's
+#   WebKitWebDriver, through selenium-webdriver, tools/web too, on an Xvfb
+#   the test starts and ends; procps's kill ends what is left of it should the
+#   test itself be killed).
+set(voci_web_env "VOCI_PAGE=${VOCI_WEB_PAGE};VOCI_WEB_MODULES=${VOCI_WEB_MODULES};TRANSCRIPTS_DIR=${CMAKE_CURRENT_SOURCE_DIR}/transcripts;VOCI_NATIVE=$<TARGET_FILE:voci>")
+
+voci_need(web_node "the page's line discipline (web_linea)" node)
+if(web_node)
+  add_test(NAME web_linea COMMAND ${VOCI_TOOL_node} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/web/linea.test.mjs)
+  set_tests_properties(web_linea PROPERTIES TIMEOUT 120)
 endif()
-if(NOT EXISTS ${VOCI_WEB_MODULES}/puppeteer-core/package.json)
-  voci_leave_out("the browser page's tests (web_*)"
-    "no puppeteer-core: npm ci --prefix tools/web --cache tools/web/cache/npm --ignore-scripts --no-audit --no-fund")
-  return()
+
+function(voci_need_web_module result tests module)
+  if(EXISTS ${VOCI_WEB_MODULES}/${module}/package.json)
+    set(${result} TRUE PARENT_SCOPE)
+  else()
+    voci_leave_out("${tests}"
+      "no ${module}: npm ci --prefix tools/web --cache tools/web/cache/npm --ignore-scripts --no-audit --no-fund")
+    set(${result} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+set(voci_chromium_tests "the browser page's tests in chromium (web_transcripts, web_keyboard, web_offline, web_files, web_engine_chromium)")
+voci_need(web "${voci_chromium_tests}" node chromium)
+if(web)
+  voci_need_web_module(web "${voci_chromium_tests}" puppeteer-core)
 endif()
-foreach(name IN ITEMS transcripts keyboard offline files linea)
-  add_test(NAME web_${name} COMMAND ${VOCI_TOOL_node} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/web/${name}.test.mjs)
-  set_tests_properties(web_${name} PROPERTIES
-    ENVIRONMENT "VOCI_PAGE=${VOCI_WEB_PAGE};VOCI_CHROMIUM=${VOCI_TOOL_chromium};VOCI_WEB_MODULES=${VOCI_WEB_MODULES};TRANSCRIPTS_DIR=${CMAKE_CURRENT_SOURCE_DIR}/transcripts;VOCI_NATIVE=$<TARGET_FILE:voci>"
-    TIMEOUT 300)
+if(web)
+  foreach(name IN ITEMS transcripts keyboard offline files)
+    add_test(NAME web_${name} COMMAND ${VOCI_TOOL_node} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/web/${name}.test.mjs)
+    set_tests_properties(web_${name} PROPERTIES
+      ENVIRONMENT "${voci_web_env};VOCI_CHROMIUM=${VOCI_TOOL_chromium}" TIMEOUT 300)
+  endforeach()
+endif()
+
+set(voci_firefox_tests "the page's cases in Firefox (web_engine_firefox)")
+voci_need(web_firefox "${voci_firefox_tests}" node firefox-esr)
+if(web_firefox)
+  voci_need_web_module(web_firefox "${voci_firefox_tests}" puppeteer-core)
+endif()
+set(voci_webkit_tests "the page's cases in WebKitGTK (web_engine_webkit)")
+voci_need(web_webkit "${voci_webkit_tests}" node WebKitWebDriver Xvfb sh env kill)
+if(web_webkit)
+  voci_need_web_module(web_webkit "${voci_webkit_tests}" selenium-webdriver)
+endif()
+foreach(engine IN ITEMS chromium firefox webkit)
+  set(found ${web})
+  if(NOT engine STREQUAL "chromium")
+    set(found ${web_${engine}})
+  endif()
+  if(found)
+    add_test(NAME web_engine_${engine} COMMAND ${VOCI_TOOL_node} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/web/engines.test.mjs)
+    set_tests_properties(web_engine_${engine} PROPERTIES
+      ENVIRONMENT "${voci_web_env};VOCI_ENGINE=${engine};VOCI_CHROMIUM=${VOCI_TOOL_chromium};VOCI_FIREFOX=${VOCI_TOOL_firefox_esr};VOCI_WEBKIT_DRIVER=${VOCI_TOOL_WebKitWebDriver};VOCI_XVFB=${VOCI_TOOL_Xvfb}"
+      TIMEOUT 300)
+  endif()
 endforeach()

@@ -60,18 +60,18 @@
   const larghezzaTerminale = terminale._core.unicodeService;
 
   let corsa = null; // the run going on, or the last one
-  let numeroCorsa = 0;
-  let vive = 0; // instances of the program not yet ended, a run given up included
+  // Instances of the program not yet ended, a run given up included, on the
+  // page's root as data-vive: nothing on the page shows that a run given up
+  // for another has really ended, and the tests check it there.
+  let vive = 0;
 
   function contaVive(quante) {
     vive += quante;
     radice.dataset.vive = String(vive);
   }
 
-  function segnala(testo, fase) {
+  function segnala(testo) {
     stato.textContent = testo;
-    radice.dataset.stato = fase;
-    radice.dataset.corsa = String(numeroCorsa);
   }
 
   // What a run wrote, for "Salva l'uscita".
@@ -102,11 +102,10 @@
 
   function avvia(file) {
     if (corsa) corsa.chiudi();
-    ++numeroCorsa;
     const c = file ? corsaDaFile(file) : corsaDaTastiera();
     corsa = c;
     salva.disabled = false;
-    segnala(file ? 'In corso, con le risposte di ' + file.name + '.' : 'In corso.', 'in-corso');
+    segnala(file ? 'In corso, con le risposte di ' + file.name + '.' : 'In corso.');
     esegui(c);
   }
 
@@ -152,10 +151,7 @@
         this.chiudi();
         if (motivo) terminale.write('\r\n' + motivo + '\r\n');
         this.fine(codice);
-        segnala(
-          'Terminato (stato ' + codice + '): un tasto o \u00abRicomincia\u00bb lo avvia di nuovo.',
-          'finito'
-        );
+        segnala('Terminato (stato ' + codice + '): un tasto o \u00abRicomincia\u00bb lo avvia di nuovo.');
       },
     };
   }
@@ -168,7 +164,7 @@
         c.interrotta = true;
         c.chiudi();
         terminale.write('[voci interrotto con Ctrl+C: un tasto o \u00abRicomincia\u00bb lo avvia di nuovo]\r\n');
-        segnala('Interrotto: un tasto o \u00abRicomincia\u00bb lo avvia di nuovo.', 'finito');
+        segnala('Interrotto: un tasto o \u00abRicomincia\u00bb lo avvia di nuovo.');
       },
       // How many columns the terminal draws a letter in, by its own tables.
       (lettera) => larghezzaTerminale.getStringCellWidth(lettera)

@@ -1,6 +1,7 @@
 // The page in Debian's chromium, headless, driven through puppeteer-core over
 // a pipe: when this process dies, however it dies, the browser's end of the
-// pipe closes and the browser ends too. Each browser has a profile folder of
+// pipe closes and the browser ends too. (engines.mjs drives it in Firefox and
+// WebKitGTK too.) Each browser has a profile folder of
 // its own, made here and removed on the way out.
 //
 // Environment: VOCI_PAGE (the built voci.html), VOCI_CHROMIUM (the browser),
@@ -23,18 +24,32 @@ export const LIMIT_MS = 30000;
 const open = new Set();
 
 // Launches the browser; close() it (the tests do, in an after hook), or it
-// goes when this process ends.
-export async function launch() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'voci-chromium-'));
+// goes when this process ends. Options: args for chromium besides these; or
+// browser: 'firefox', with its executablePath and extraPrefsFirefox, for
+// Firefox over WebDriver BiDi (which needs a socket, not a pipe); profile, a
+// folder to make and use for the profile instead of a new one.
+export async function launch(options = {}) {
+  const firefox = options.browser === 'firefox';
+  let profile = options.profile;
+  if (profile) fs.mkdirSync(profile);
+  else profile = fs.mkdtempSync(path.join(os.tmpdir(), 'voci-chromium-'));
   let browser;
   try {
-    browser = await puppeteer.launch({
+    browser = await puppeteer.launch(firefox ? {
+      browser: 'firefox',
+      executablePath: options.executablePath,
+      headless: true,
+      userDataDir: profile,
+      extraPrefsFirefox: options.extraPrefsFirefox,
+      timeout: LIMIT_MS,
+      protocolTimeout: LIMIT_MS * 4,
+    } : {
       executablePath: process.env.VOCI_CHROMIUM || '/usr/bin/chromium',
       headless: true,
       pipe: true,
       userDataDir: profile,
       args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-             '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage'],
+             '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage', ...(options.args ?? [])],
       timeout: LIMIT_MS,
       protocolTimeout: LIMIT_MS * 4,
     });
@@ -80,6 +95,7 @@ export async function openPage(browser, url = PAGE_URL) {
   const page = await browser.newPage();
   await page.goto(url, { waitUntil: 'load', timeout: LIMIT_MS });
   await waitForScreen(page, (rows) => rows.some((row) => row.includes('Digita il nunmero')));
+  await watchStatus(page);
   return page;
 }
 
@@ -120,20 +136,50 @@ export async function waitForScreen(page, check, what = 'the screen') {
   }
 }
 
-// Waits for the page's state (data-stato on its root), for run number run if given.
+// The page's state as its status line (#stato) says it: "In corso..." while a
+// run goes on; once it has ended, how it ended. Run numbers count the runs
+// the status line announced since the page was opened (or since they were
+// first asked for): a note of every text it showed, kept in the page by the
+// test, which sees each text even when two follow in one task.
+async function watchStatus(page) {
+  await page.evaluate(() => {
+    if (window.vociStati) return;
+    const stato = document.getElementById('stato');
+    window.vociStati = [stato.textContent];
+    new MutationObserver((records) => {
+      for (const record of records)
+        for (const node of record.addedNodes) window.vociStati.push(node.textContent);
+    }).observe(stato, { childList: true });
+  });
+}
+
+function stateOf(texts) {
+  const last = texts[texts.length - 1] ?? '';
+  return {
+    state: last.startsWith('In corso') ? 'in-corso' : last === '' ? '' : 'finito',
+    run: texts.filter((text) => text.startsWith('In corso')).length,
+  };
+}
+
+// Waits for the page's state ('in-corso' or 'finito'), of run number run if given.
 export async function waitForState(page, state, run) {
+  await watchStatus(page);
   await page.waitForFunction(
-    (state, run) =>
-      document.documentElement.dataset.stato === state &&
-      (run === undefined || document.documentElement.dataset.corsa === String(run)),
+    (state, run) => {
+      const texts = window.vociStati;
+      const last = texts[texts.length - 1] ?? '';
+      const now = last.startsWith('In corso') ? 'in-corso' : last === '' ? '' : 'finito';
+      return now === state && (run === undefined || texts.filter((t) => t.startsWith('In corso')).length === run);
+    },
     { timeout: LIMIT_MS, polling: 'mutation' },
     state,
     run
   );
 }
 
-export function runNumber(page) {
-  return page.evaluate(() => Number(document.documentElement.dataset.corsa));
+export async function runNumber(page) {
+  await watchStatus(page);
+  return stateOf(await page.evaluate(() => window.vociStati)).run;
 }
 
 // The run number the next run will have.

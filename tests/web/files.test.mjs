@@ -45,6 +45,8 @@ async function expectSavedOutput(page, expected) {
 }
 
 // No instance of the program is left running, the one given up included.
+// Nothing a user sees tells it: the page counts its live instances on its
+// root (data-vive) for this check alone.
 function waitForNoneLeft(page) {
   return page.waitForFunction(() => document.documentElement.dataset.vive === '0',
                               { timeout: LIMIT_MS, polling: 'mutation' });
@@ -124,15 +126,17 @@ test('50 MB of zeros: the Linux program\'s output, flat memory, and the page ans
     window.vociTurns = 0;
     let counting = false;
     const channel = new MessageChannel();
+    const stato = document.getElementById('stato');
     channel.port1.onmessage = () => {
-      counting = document.documentElement.dataset.stato === 'in-corso';
+      counting = stato.textContent.startsWith('In corso');
       if (!counting) return;
       ++window.vociTurns;
       channel.port2.postMessage(0);
     };
+    // A run starts: the status line says it goes on.
     new MutationObserver(() => {
       if (!counting) channel.port2.postMessage(0);
-    }).observe(document.documentElement, { attributes: true, attributeFilter: ['data-corsa'] });
+    }).observe(stato, { childList: true });
   });
   await runAnswers(page, zeros);
   const turns = await page.evaluate(() => window.vociTurns);

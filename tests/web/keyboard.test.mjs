@@ -7,49 +7,10 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { launch, openPage, runNumber, screen, waitForScreen, waitForState } from './browser.mjs';
+import { launch, openPage, runNumber, waitForScreen, waitForState } from './browser.mjs';
+import { closing, entry, entryHeader, exactly, listing, pause, title } from './screens.mjs';
 
-const title = '\n\t\tCaricamento di un array presente nel main,\n\n\t\t\t attraverso una funzione\n\n\n\t' +
-              'Digita il nunmero delle voci che vuoi inserire : ';
-const entryHeader = '\n\n\t\t Inserimento dati \n\n';
-const listingHeader = '\n\n\t\tVisualizzazione dati \n\n';
-const question = '\n\n\tVuoi riprovare ? < s / n >';
-const pause = 'Premere un tasto per continuare . . . ';
-const closing = "\n\n\t\t\tProgramma terminato\n\n\n\n\t\tPelgarto Demorsio 3 AS INF 6-2-'10\n\n\n" +
-                '\t\t I.T.I.S. Nevaro Quarzeti - Torvea\n\n\n\t\t' + pause;
 const ended = '[voci \u00e8 terminato con stato 0: un tasto o \u00abRicomincia\u00bb lo avvia di nuovo]';
-
-// The rows a Linux terminal shows for this text written on a cleared screen:
-// tabs to the next multiple of 8, no spaces kept at a row's end.
-function rowsOf(text) {
-  return text.split('\n').map((line) => {
-    let row = '';
-    for (const letter of line) row += letter === '\t' ? ' '.repeat(8 - (row.length % 8)) : letter;
-    return row.replace(/ +$/, '');
-  });
-}
-
-function entry(words, typed = words.length) {
-  let text = entryHeader;
-  words.forEach((word, i) => {
-    text += `\n\t Inserisci il ${i + 1} dato : `;
-    if (i < typed) text += word + '\n';
-  });
-  return text;
-}
-
-function listing(words) {
-  return listingHeader + words.map((word, i) => `\n\t dato ${i + 1} : ${word}`).join('') + question;
-}
-
-// The screen is exactly these rows, then blank ones.
-function exactly(text) {
-  const expected = rowsOf(text);
-  return (rows) =>
-    rows.length === 24 &&
-    expected.every((row, i) => rows[i] === row) &&
-    rows.slice(expected.length).every((row) => row === '');
-}
 
 async function expectScreen(page, text, what) {
   await waitForScreen(page, exactly(text), what);
@@ -89,7 +50,7 @@ test('a whole dialogue typed key by key, two passes, the closing screen and a re
   // The pause takes one key, not echoed and not left for the answer.
   await page.keyboard.press('q');
   await expectScreen(page, listing(['ciao', 'mondo']), 'the listing and the repeat question');
-  assert.equal(await page.evaluate(() => document.documentElement.dataset.stato), 'in-corso');
+  assert.ok((await page.$eval('#stato', (stato) => stato.textContent)).startsWith('In corso'));
   await typeLine(page, 's');
   await expectScreen(page, title, 'the title of the second pass');
 
@@ -190,14 +151,19 @@ test('Ctrl+D at a word: the prompts left are answered at once, then the pause, t
   await page.close();
 });
 
-// As at a Linux terminal, the count's read then waits to see whether more
-// digits come: a second Ctrl+D ends the input after the count.
+// As at a Linux terminal, Ctrl+D hands over the 1 without a line end, and the
+// count's read waits to see whether more digits come: the 2 makes it 12, of
+// which the table takes five. A second Ctrl+D, on the empty line, ends the
+// input after the count: five prompts, answered at once by the end. Had the
+// first Ctrl+D added a line end, the count would be 1 and the 2 its word.
 test('Ctrl+D after letters hands them over without a line end', async () => {
   const page = await openPage(chromium.browser);
   await page.keyboard.type('1');
   await ctrl(page, 'd');
+  await page.keyboard.type('2');
   await ctrl(page, 'd');
-  await expectScreen(page, entry(['uno'], 0) + '\n\n' + pause, 'one row asked for, and the pause');
+  await ctrl(page, 'd');
+  await expectScreen(page, entry(['', '', '', '', ''], 0) + '\n\n' + pause, 'five rows asked for, and the pause');
   await page.close();
 });
 
@@ -278,13 +244,6 @@ test('the screen-reader mode, ticked, puts the dialogue in an accessible tree', 
   await page.focus('#terminale textarea');
   await typeLine(page, '0');
   await waitForScreen(page, (rows) => rows.some((row) => row.startsWith('Premere un tasto')), 'the pause');
-  await page.close();
-});
-
-test('the screen holds the text, not only pixels', async () => {
-  const page = await openPage(chromium.browser);
-  const rows = await screen(page);
-  assert.ok(rows.join('\n').includes('Caricamento di un array presente nel main,'));
   await page.close();
 });
 
