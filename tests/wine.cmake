@@ -76,6 +76,35 @@ if(perl)
   set_tests_properties(wine.readme_build_with_mingw PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}")
 endif()
 
+# Which failed runs that test makes again, checked with the host's compiler
+# and a runner that fails as told before it runs the program, once (a mark in
+# the scratch folder says it has failed) or every time: only wine's start
+# failure, only once, and never a failure of the program's own. Each case:
+# name, the runner's line, once or always, the test's status, and the runs it
+# reports as made again: a number, or "each" for every run it reports failed.
+foreach(case IN ITEMS
+    "start_failure_once|wine client error:0: recvmsg: Connection reset by peer|once|0|1"
+    "start_failure_every_time|wine client error:0: recvmsg: Connection reset by peer|always|1|each"
+    "program_failure_once|voci: standard input: Bad file descriptor|once|1|0")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 name)
+  list(POP_FRONT case)
+  add_test(NAME wine.readme_build_runs_again_${name} COMMAND sh -c [[
+    runner='when=$0 line=$1; shift; [ "$when" = once ] && [ -e failed ] && exec "$@"; : > failed; echo "$line" >&2; exit 1'
+    log=$(mktemp) && trap 'rm -f "$log"' EXIT || exit 1
+    status=0
+    sh "$0" "$1" voci "$2" sh -c "$runner" "$4" "$3" > "$log" 2>&1 || status=$?
+    cat "$log"
+    again=$(grep -c 'wine did not start the program, run again' "$log")
+    failed=$(grep -c 'status 1, standard error:' "$log")
+    echo "status $status, runs made again: $again, runs failed: $failed"
+    want=$6
+    [ "$want" != each ] || want=$failed
+    [ "$status" -eq "$5" ] && [ "$again" -eq "$want" ] && { [ "$want" -gt 0 ] || [ "$6" = 0 ]; } &&
+      grep -qF "$3" "$log"]]
+    ${CMAKE_CURRENT_SOURCE_DIR}/readme_build_test.sh ${PROJECT_SOURCE_DIR} ${CMAKE_CXX_COMPILER} ${case})
+endforeach()
+
 # The executable stands alone: it imports only DLLs that every Windows has,
 # and a release carries no symbol table.
 add_test(NAME windows_executable_imports_only_system_dlls COMMAND sh -c

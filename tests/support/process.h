@@ -65,6 +65,15 @@ struct Run {
 // The child takes SIGPIPE's default action, whatever the test does with it.
 pid_t spawn(const std::vector<std::string>& argv, int in, int out, int err);
 
+// Wine could not start the program: a process that connects as wine's server
+// shuts down has its connection reset, and wine ends it with status 1 and this
+// one line on standard error, "wine client error:0: ...". The 0 is the id of
+// its first thread, which the server had not yet given, so not one instruction
+// of the program ran and its input is untouched.
+bool wine_did_not_start(const Outcome& outcome);
+
+// Runs the program to its end. A run that wine did not start is reported on
+// the test's standard error and made once more; any other outcome is final.
 Outcome run(const Run& how);
 Outcome run_with_input(std::vector<std::string> argv, std::string input,
                        std::chrono::milliseconds limit = std::chrono::seconds(20));
