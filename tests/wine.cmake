@@ -15,16 +15,19 @@ set(MINGW_CXX ${VOCI_TOOL_x86_64_w64_mingw32_g___posix})
 
 # One wine prefix in the build tree. Its server is started apart, with its
 # streams on /dev/null: started by a test's own wine, it would inherit that
-# test's pipes and keep them open after the program has ended. A server that
-# is already up (ctest --repeat runs the set-up again) is kept; one that is
-# already gone needs no stopping.
+# test's pipes and keep them open after the program has ended. It is kept up
+# (-p) for the whole run: a server that ends with its last process makes a
+# process that connects as it shuts down fail before the program starts. A
+# server already up (ctest --repeat runs the set-up again, or a wine run by
+# hand in this prefix started one that ends) cannot be told to stay, so it is
+# stopped and started again; one that is already gone needs no stopping.
 set(wine_environment WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all)
 # Set up with TMPDIR unset: set up with TMPDIR pointing at a private folder
 # (mode 0700), the prefix's programs could not start the command interpreter,
 # so "cls" and "pause" failed at the console while the rest of the dialogue
 # went on.
 add_test(NAME wine_start COMMAND sh -c
-  "unset TMPDIR; mkdir -p \"$WINEPREFIX\" && { \"$0\" -p </dev/null >/dev/null 2>&1 || true; } && \"$1\" -i </dev/null >/dev/null 2>&1"
+  "unset TMPDIR; mkdir -p \"$WINEPREFIX\" && { \"$0\" -p || { \"$0\" -k; \"$0\" -w; \"$0\" -p; }; } </dev/null >/dev/null 2>&1 && \"$1\" -i </dev/null >/dev/null 2>&1"
   ${WINESERVER} ${WINEBOOT})
 add_test(NAME wine_stop COMMAND sh -c "\"$0\" -k || true" ${WINESERVER})
 set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${wine_environment}" TIMEOUT 300)
@@ -36,7 +39,7 @@ set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${w
 set(wine_prefix_without_cmd ${CMAKE_BINARY_DIR}/wine-prefix-without-cmd)
 set(wine_environment_without_cmd WINEPREFIX=${wine_prefix_without_cmd} WINEDEBUG=-all)
 add_test(NAME wine_start_without_cmd COMMAND sh -c
-  "unset TMPDIR; mkdir -p \"$WINEPREFIX\" && { \"$0\" -p </dev/null >/dev/null 2>&1 || true; } && \"$1\" -i </dev/null >/dev/null 2>&1 && \"$2\" reg add \"$3\" /v ComSpec /d \"$4\" /f </dev/null >/dev/null 2>&1"
+  "unset TMPDIR; mkdir -p \"$WINEPREFIX\" && { \"$0\" -p || { \"$0\" -k; \"$0\" -w; \"$0\" -p; }; } </dev/null >/dev/null 2>&1 && \"$1\" -i </dev/null >/dev/null 2>&1 && \"$2\" reg add \"$3\" /v ComSpec /d \"$4\" /f </dev/null >/dev/null 2>&1"
   ${WINESERVER} ${WINEBOOT} ${WINE} [[HKLM\System\CurrentControlSet\Control\Session Manager\Environment]]
   [[C:\nowhere\cmd.exe]])
 add_test(NAME wine_stop_without_cmd COMMAND sh -c "\"$0\" -k || true" ${WINESERVER})
