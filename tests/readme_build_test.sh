@@ -51,6 +51,11 @@ for input in "$source_dir"/tests/transcripts/*.in; do
             grep -q '^wine client error:0: ' errors || break
         echo "transcript $name: wine did not start the program, run again: $(cat errors)" >&2
     done
+    if [ "$status" -ne 0 ] && [ ! -s errors ]; then
+        echo "transcript $name: status $status, nothing on standard error" >&2
+        failed=1
+        continue
+    fi
     if [ "$status" -ne 0 ] || [ -s errors ]; then
         echo "transcript $name: status $status, standard error:" >&2
         cat errors >&2
