@@ -63,8 +63,9 @@ RegolaTesto regola;
     std::_Exit(1);
 }
 
-// The C runtime leaves in _doserrno the code of a call it made to Windows, and
-// leaves it as it was when it failed without one (a closed descriptor).
+// The C runtime puts in _doserrno the code of a failed call it made to
+// Windows, and leaves it alone when it fails before making one: cleared first,
+// it then names no stale failure.
 int leggi(char* dati, std::size_t quanti)
 {
     _doserrno = 0;
