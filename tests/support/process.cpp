@@ -114,6 +114,8 @@ std::string Outcome::describe() const
         text << ", ending: " << escaped(last.substr(last.size() - std::min<std::size_t>(last.size(), 300)));
     if (!err.empty())
         text << "; standard error:\n" << err.substr(0, 4000);
+    else if (out_bytes == 0)
+        text << ", and nothing on standard error";
     return text.str();
 }
 
