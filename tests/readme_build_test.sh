@@ -11,12 +11,15 @@
 # program built is run through RUNNER (wine for voci.exe); its lines then end
 # with CR LF. Its standard error must stay empty, and is shown when it is not.
 #
-# Under wine, a start can fail before the program is reached: a new process
-# that connects while wine's server is shutting down gets its connection reset
-# and wine ends it with status 1 and one line, "wine client error:0: ...". The
-# 0 is the thread's id, which the server had not yet given: no instruction of
-# voci.exe ran, and its input is untouched. Such a run is reported and made
-# once more; a program that ran and failed is never run again.
+# Under wine, a start can fail before the program is reached: wine ends the
+# process with status 1 and one line, before it has a thread, so no
+# instruction of voci.exe ran and its input is untouched. Either a process
+# that connects while wine's server is shutting down has its connection reset,
+# "wine client error:0: ..." (0: the thread's id, not yet given), or the fixed
+# address of the page Windows shares with every process was taken,
+# "err:virtual:virtual_alloc_first_teb ..." (with WINEDEBUG=-all,err+virtual;
+# wine runs here without its preloader, which keeps that address free). Such a
+# run is reported and made once more; a program that ran and failed never is.
 set -eu
 source_dir=$1 output=$2 compiler=$3
 shift 3
@@ -48,7 +51,7 @@ for input in "$source_dir"/tests/transcripts/*.in; do
         status=0
         "$@" "./$output" < "$input" > actual 2> errors || status=$?
         [ "$attempt" -eq 1 ] && [ "$status" -eq 1 ] && [ ! -s actual ] && [ "$(wc -l < errors)" -eq 1 ] &&
-            grep -q '^wine client error:0: ' errors || break
+            grep -qe '^wine client error:0: ' -e '^err:virtual:virtual_alloc_first_teb ' errors || break
         echo "transcript $name: wine did not start the program, run again: $(cat errors)" >&2
     done
     if [ "$status" -ne 0 ] && [ ! -s errors ]; then

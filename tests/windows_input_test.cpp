@@ -184,6 +184,13 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"start_failure_once_answers_from_a_file", wine_line, true, true, 0, 2},
         StartCase{"start_failure_once_answers_through_a_pipe", wine_line, true, false, 0, 2},
         StartCase{"start_failure_every_time", wine_line, false, true, 1, 2},
+        StartCase{"address_taken_once",
+                  "err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018", true,
+                  false, 0, 2},
+        // The same line from a thread that had its id.
+        StartCase{"address_line_of_a_running_thread",
+                  "0024:err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018",
+                  true, true, 1, 1},
         // A thread that had its id was running: the program may have read.
         StartCase{"failure_of_a_running_thread", "wine client error:2c: read: Connection reset by peer", true, true, 1,
                   1},

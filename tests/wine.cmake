@@ -21,7 +21,9 @@ set(MINGW_CXX ${VOCI_TOOL_x86_64_w64_mingw32_g___posix})
 # server already up (ctest --repeat runs the set-up again, or a wine run by
 # hand in this prefix started one that ends) cannot be told to stay, so it is
 # stopped and started again; one that is already gone needs no stopping.
-set(wine_environment WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all)
+# Wine's log is off but for its memory set-up's errors, which say when it
+# could not start a program (readme_build_test.sh, support/process.h).
+set(wine_environment WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all,err+virtual)
 # Set up with TMPDIR unset: set up with TMPDIR pointing at a private folder
 # (mode 0700), the prefix's programs could not start the command interpreter,
 # so "cls" and "pause" failed at the console while the rest of the dialogue
@@ -88,6 +90,7 @@ endif()
 foreach(case IN ITEMS
     "start_failure_once|wine client error:0: recvmsg: Connection reset by peer|once|0|1"
     "start_failure_every_time|wine client error:0: recvmsg: Connection reset by peer|always|1|each"
+    "address_taken_once|err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018|once|0|1"
     "program_failure_once|voci: standard input: Bad file descriptor|once|1|0")
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 name)

@@ -121,9 +121,10 @@ std::string Outcome::describe() const
 
 bool wine_did_not_start(const Outcome& outcome)
 {
-    constexpr std::string_view line = "wine client error:0: ";
-    return outcome.exited_with(1) && outcome.out_bytes == 0 && outcome.err.starts_with(line) &&
-           outcome.err.find('\n') == outcome.err.size() - 1;
+    constexpr std::string_view lines[] = {"wine client error:0: ", "err:virtual:virtual_alloc_first_teb "};
+    const auto begins_with = [&](std::string_view line) { return outcome.err.starts_with(line); };
+    return outcome.exited_with(1) && outcome.out_bytes == 0 && outcome.err.find('\n') == outcome.err.size() - 1 &&
+           std::any_of(std::begin(lines), std::end(lines), begins_with);
 }
 
 namespace {
