@@ -9,7 +9,17 @@
 # scratch folder holding a copy of src/ and console/, with its first word, g++,
 # replaced by COMPILER (clang++, or Debian's name for mingw-w64's g++). The
 # program built is run through RUNNER (wine for voci.exe); its lines then end
-# with CR LF.
+# with CR LF. Its standard error must stay empty, and is shown when it is not.
+#
+# Under wine, a start can fail before the program is reached: wine ends the
+# process with status 1 and one line, before it has a thread, so no
+# instruction of voci.exe ran and its input is untouched. Either a process
+# that connects while wine's server is shutting down has its connection reset,
+# "wine client error:0: ..." (0: the thread's id, not yet given), or the fixed
+# address of the page Windows shares with every process was taken,
+# "err:virtual:virtual_alloc_first_teb ..." (with WINEDEBUG=-all,err+virtual;
+# wine runs here without its preloader, which keeps that address free). Such a
+# run is reported and made once more; a program that ran and failed never is.
 set -eu
 source_dir=$1 output=$2 compiler=$3
 shift 3
@@ -37,10 +47,21 @@ failed=0
 for input in "$source_dir"/tests/transcripts/*.in; do
     name=${input%.in}
     name=${name##*/}
-    status=0
-    "$@" "./$output" < "$input" > actual || status=$?
-    if [ "$status" -ne 0 ]; then
-        echo "transcript $name: status $status" >&2
+    for attempt in 1 2; do
+        status=0
+        "$@" "./$output" < "$input" > actual 2> errors || status=$?
+        [ "$attempt" -eq 1 ] && [ "$status" -eq 1 ] && [ ! -s actual ] && [ "$(wc -l < errors)" -eq 1 ] &&
+            grep -qe '^wine client error:0: ' -e '^err:virtual:virtual_alloc_first_teb ' errors || break
+        echo "transcript $name: wine did not start the program, run again: $(cat errors)" >&2
+    done
+    if [ "$status" -ne 0 ] && [ ! -s errors ]; then
+        echo "transcript $name: status $status, nothing on standard error" >&2
+        failed=1
+        continue
+    fi
+    if [ "$status" -ne 0 ] || [ -s errors ]; then
+        echo "transcript $name: status $status, standard error:" >&2
+        cat errors >&2
         failed=1
         continue
     fi

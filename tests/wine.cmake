@@ -15,16 +15,21 @@ set(MINGW_CXX ${VOCI_TOOL_x86_64_w64_mingw32_g___posix})
 
 # One wine prefix in the build tree. Its server is started apart, with its
 # streams on /dev/null: started by a test's own wine, it would inherit that
-# test's pipes and keep them open after the program has ended. A server that
-# is already up (ctest --repeat runs the set-up again) is kept; one that is
-# already gone needs no stopping.
-set(wine_environment WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all)
+# test's pipes and keep them open after the program has ended. It is kept up
+# (-p) for the whole run: a server that ends with its last process makes a
+# process that connects as it shuts down fail before the program starts. A
+# server already up (ctest --repeat runs the set-up again, or a wine run by
+# hand in this prefix started one that ends) cannot be told to stay, so it is
+# stopped and started again; one that is already gone needs no stopping.
+# Wine's log is off but for its memory set-up's errors, which say when it
+# could not start a program (readme_build_test.sh, support/process.h).
+set(wine_environment WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all,err+virtual)
 # Set up with TMPDIR unset: set up with TMPDIR pointing at a private folder
 # (mode 0700), the prefix's programs could not start the command interpreter,
 # so "cls" and "pause" failed at the console while the rest of the dialogue
 # went on.
 add_test(NAME wine_start COMMAND sh -c
-  "unset TMPDIR; mkdir -p \"$WINEPREFIX\" && { \"$0\" -p </dev/null >/dev/null 2>&1 || true; } && \"$1\" -i </dev/null >/dev/null 2>&1"
+  "unset TMPDIR; mkdir -p \"$WINEPREFIX\" && { \"$0\" -p || { \"$0\" -k; \"$0\" -w; \"$0\" -p; }; } </dev/null >/dev/null 2>&1 && \"$1\" -i </dev/null >/dev/null 2>&1"
   ${WINESERVER} ${WINEBOOT})
 add_test(NAME wine_stop COMMAND sh -c "\"$0\" -k || true" ${WINESERVER})
 set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${wine_environment}" TIMEOUT 300)
@@ -36,7 +41,7 @@ set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${w
 set(wine_prefix_without_cmd ${CMAKE_BINARY_DIR}/wine-prefix-without-cmd)
 set(wine_environment_without_cmd WINEPREFIX=${wine_prefix_without_cmd} WINEDEBUG=-all)
 add_test(NAME wine_start_without_cmd COMMAND sh -c
-  "unset TMPDIR; mkdir -p \"$WINEPREFIX\" && { \"$0\" -p </dev/null >/dev/null 2>&1 || true; } && \"$1\" -i </dev/null >/dev/null 2>&1 && \"$2\" reg add \"$3\" /v ComSpec /d \"$4\" /f </dev/null >/dev/null 2>&1"
+  "unset TMPDIR; mkdir -p \"$WINEPREFIX\" && { \"$0\" -p || { \"$0\" -k; \"$0\" -w; \"$0\" -p; }; } </dev/null >/dev/null 2>&1 && \"$1\" -i </dev/null >/dev/null 2>&1 && \"$2\" reg add \"$3\" /v ComSpec /d \"$4\" /f </dev/null >/dev/null 2>&1"
   ${WINESERVER} ${WINEBOOT} ${WINE} [[HKLM\System\CurrentControlSet\Control\Session Manager\Environment]]
   [[C:\nowhere\cmd.exe]])
 add_test(NAME wine_stop_without_cmd COMMAND sh -c "\"$0\" -k || true" ${WINESERVER})
@@ -75,6 +80,36 @@ if(perl)
     ${PROJECT_SOURCE_DIR} voci.exe ${MINGW_CXX} ${WINE})
   set_tests_properties(wine.readme_build_with_mingw PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_environment}")
 endif()
+
+# Which failed runs that test makes again, checked with the host's compiler
+# and a runner that fails as told before it runs the program, once (a mark in
+# the scratch folder says it has failed) or every time: only wine's start
+# failure, only once, and never a failure of the program's own. Each case:
+# name, the runner's line, once or always, the test's status, and the runs it
+# reports as made again: a number, or "each" for every run it reports failed.
+foreach(case IN ITEMS
+    "start_failure_once|wine client error:0: recvmsg: Connection reset by peer|once|0|1"
+    "start_failure_every_time|wine client error:0: recvmsg: Connection reset by peer|always|1|each"
+    "address_taken_once|err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018|once|0|1"
+    "program_failure_once|voci: standard input: Bad file descriptor|once|1|0")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 name)
+  list(POP_FRONT case)
+  add_test(NAME wine.readme_build_runs_again_${name} COMMAND sh -c [[
+    runner='when=$0 line=$1; shift; [ "$when" = once ] && [ -e failed ] && exec "$@"; : > failed; echo "$line" >&2; exit 1'
+    log=$(mktemp) && trap 'rm -f "$log"' EXIT || exit 1
+    status=0
+    sh "$0" "$1" voci "$2" sh -c "$runner" "$4" "$3" > "$log" 2>&1 || status=$?
+    cat "$log"
+    again=$(grep -c 'wine did not start the program, run again' "$log")
+    failed=$(grep -c 'status 1, standard error:' "$log")
+    echo "status $status, runs made again: $again, runs failed: $failed"
+    want=$6
+    [ "$want" != each ] || want=$failed
+    [ "$status" -eq "$5" ] && [ "$again" -eq "$want" ] && { [ "$want" -gt 0 ] || [ "$6" = 0 ]; } &&
+      grep -qF "$3" "$log"]]
+    ${CMAKE_CURRENT_SOURCE_DIR}/readme_build_test.sh ${PROJECT_SOURCE_DIR} ${CMAKE_CXX_COMPILER} ${case})
+endforeach()
 
 # The executable stands alone: it imports only DLLs that every Windows has,
 # and a release carries no symbol table.

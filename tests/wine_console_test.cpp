@@ -60,12 +60,14 @@ std::string home()
 }
 
 // A plain POSIX shell; Ctrl+Z is no suspend key there, so that it reaches
-// the console as the Windows end of input instead of stopping wine.
+// the console as the Windows end of input instead of stopping wine. Wine's log
+// is off but for its memory set-up's errors, which show on the screen when it
+// could not start the program.
 std::string wine_shell()
 {
     return "env -i PATH=/usr/bin:/bin HOME=" + support::shell_word(home()) +
            " TERM=tmux-256color LANG=C.UTF-8 WINEPREFIX=" + support::shell_word(VOCI_WINEPREFIX) +
-           " WINEDEBUG=-all PS1='$ ' sh -i";
+           " WINEDEBUG=-all,err+virtual PS1='$ ' sh -i";
 }
 
 class WineConsole : public support::PaneTest {

@@ -49,11 +49,29 @@ enum class Lettura { da_decidere, testo, utf16 };
 Lettura lettura = Lettura::da_decidere;
 RegolaTesto regola;
 
+// Ends the program for the failure of a call on the named stream: errno says
+// it in the words every platform uses, and the code Windows gave, when the
+// call reached Windows, says which failure it was (the C runtime turns many
+// of them into EINVAL).
+[[noreturn]] void termina(const char* flusso, unsigned long codice)
+{
+    const int errore = errno;
+    if (codice == 0)
+        std::fprintf(stderr, "voci: %s: %s\n", flusso, std::strerror(errore));
+    else
+        std::fprintf(stderr, "voci: %s: %s (Windows error %lu)\n", flusso, std::strerror(errore), codice);
+    std::_Exit(1);
+}
+
+// The C runtime puts in _doserrno the code of a failed call it made to
+// Windows, and leaves it alone when it fails before making one: cleared first,
+// it then names no stale failure.
 int leggi(char* dati, std::size_t quanti)
 {
+    _doserrno = 0;
     const int letti = ::_read(ingresso, dati, static_cast<unsigned>(std::min(quanti, pezzo_massimo)));
     if (letti < 0)
-        termina_per_errore("standard input");
+        termina("standard input", _doserrno);
     return letti;
 }
 
@@ -111,7 +129,7 @@ void scrivi_console(const wchar_t* testo, std::size_t quanti)
         DWORD scritti = 0;
         if (::WriteConsoleW(console, testo, static_cast<DWORD>(quanti), &scritti, nullptr) == 0 || scritti == 0) {
             errno = EIO;
-            termina_per_errore("standard output");
+            termina("standard output", ::GetLastError());
         }
         testo += scritti;
         quanti -= scritti;
@@ -190,9 +208,10 @@ void scrivi_uscita(const char* dati, std::size_t quanti)
         return;
     }
     while (quanti > 0) {
+        _doserrno = 0;
         const int scritti = ::_write(uscita, dati, static_cast<unsigned>(std::min(quanti, pezzo_massimo)));
         if (scritti <= 0)
-            termina_per_errore("standard output");
+            termina("standard output", _doserrno);
         dati += scritti;
         quanti -= static_cast<std::size_t>(scritti);
     }
@@ -200,9 +219,7 @@ void scrivi_uscita(const char* dati, std::size_t quanti)
 
 void termina_per_errore(const char* flusso)
 {
-    const int errore = errno;
-    std::fprintf(stderr, "voci: %s: %s\n", flusso, std::strerror(errore));
-    std::_Exit(1);
+    termina(flusso, 0);
 }
 
 namespace {

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -106,12 +108,35 @@ std::string Outcome::describe() const
     else
         text << "exit status " << exit_status << "; ";
     text << out_bytes << " bytes of output";
+    // A dialogue's standard error comes in its output: its last bytes say why it ended.
+    const std::string_view last = out_tail.empty() ? out : out_tail;
+    if (!last.empty())
+        text << ", ending: " << escaped(last.substr(last.size() - std::min<std::size_t>(last.size(), 300)));
     if (!err.empty())
         text << "; standard error:\n" << err.substr(0, 4000);
+    else if (out_bytes == 0)
+        text << ", and nothing on standard error";
     return text.str();
 }
 
-Outcome run(const Run& how)
+bool wine_did_not_start(const Outcome& outcome)
+{
+    constexpr std::string_view lines[] = {"wine client error:0: ", "err:virtual:virtual_alloc_first_teb "};
+    const auto begins_with = [&](std::string_view line) { return outcome.err.starts_with(line); };
+    return outcome.exited_with(1) && outcome.out_bytes == 0 && outcome.err.find('\n') == outcome.err.size() - 1 &&
+           std::any_of(std::begin(lines), std::end(lines), begins_with);
+}
+
+namespace {
+
+// What a second run is given through the pipe before the source's next piece:
+// every piece the first run took, when they were few enough to keep.
+constexpr std::size_t most_kept = std::size_t{1} << 20;
+
+// One run. The replay goes first into the pipe; kept, while it holds a text,
+// gathers every piece taken from the source, and holds none once they outgrow
+// most_kept.
+Outcome run_once(const Run& how, const std::string& replay, std::optional<std::string>& kept)
 {
     Outcome outcome;
     Pipe out;
@@ -132,7 +157,7 @@ Outcome run(const Run& how)
         ::fcntl(in.write, F_SETFL, O_NONBLOCK);
 
     const auto deadline = Clock::now() + how.limit;
-    std::string chunk;
+    std::string chunk = replay;
     std::size_t sent = 0;
     if (!how.input)
         Pipe::close(in.write);
@@ -144,6 +169,10 @@ Outcome run(const Run& how)
             sent = 0;
             if (!how.input(chunk))
                 Pipe::close(in.write);
+            else if (kept && kept->size() + chunk.size() <= most_kept)
+                kept->append(chunk);
+            else
+                kept.reset();
         }
         pollfd fds[3] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}, {in.write, POLLOUT, 0}};
         if (::poll(fds, 3, remaining_ms(deadline)) < 0 && errno != EINTR)
@@ -182,6 +211,21 @@ Outcome run(const Run& how)
     err.close_read();
     reap(pid, deadline, outcome);
     return outcome;
+}
+
+}  // namespace
+
+Outcome run(const Run& how)
+{
+    std::optional<std::string> kept(std::in_place);
+    const Outcome outcome = run_once(how, "", kept);
+    if (!wine_did_not_start(outcome) || !kept)
+        return outcome;
+    // The program never ran, so it read nothing: the second run is given the
+    // same input, the file from its start or the pieces the first one took.
+    std::cerr << "wine did not start the program, run again: " << outcome.err << std::flush;
+    std::optional<std::string> not_kept;
+    return run_once(how, *kept, not_kept);
 }
 
 Outcome run_with_input(std::vector<std::string> argv, std::string input, milliseconds limit)

@@ -65,6 +65,19 @@ struct Run {
 // The child takes SIGPIPE's default action, whatever the test does with it.
 pid_t spawn(const std::vector<std::string>& argv, int in, int out, int err);
 
+// Wine could not start the program: it ended the process with status 1 and
+// one line on standard error, before the process had a thread, so not one
+// instruction of the program ran and its input is untouched. Either the
+// process connected as wine's server shut down and had its connection reset,
+// "wine client error:0: ...", the 0 being the id of a first thread the server
+// had not yet given; or the fixed address of the page Windows shares with
+// every process was taken (wine runs here without its preloader, which keeps
+// that address free), "err:virtual:virtual_alloc_first_teb ...", from the
+// set-up of the first thread, with no thread's id before it.
+bool wine_did_not_start(const Outcome& outcome);
+
+// Runs the program to its end. A run that wine did not start is reported on
+// the test's standard error and made once more; any other outcome is final.
 Outcome run(const Run& how);
 Outcome run_with_input(std::vector<std::string> argv, std::string input,
                        std::chrono::milliseconds limit = std::chrono::seconds(20));

@@ -9,10 +9,12 @@
 
 namespace support {
 
+// Under wine, every channel of its log is off but its memory set-up's errors,
+// which say when it could not start the program (support::wine_did_not_start).
 inline std::vector<std::string> program()
 {
 #ifdef VOCI_RUNNER
-    return {"env", "WINEPREFIX=" VOCI_WINEPREFIX, "WINEDEBUG=-all", VOCI_RUNNER, VOCI_PATH};
+    return {"env", "WINEPREFIX=" VOCI_WINEPREFIX, "WINEDEBUG=-all,err+virtual", VOCI_RUNNER, VOCI_PATH};
 #else
     return {VOCI_PATH};
 #endif
