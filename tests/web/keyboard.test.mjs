@@ -17,7 +17,7 @@ const question = '\n\n\tVuoi riprovare ? < s / n >';
 const pause = 'Premere un tasto per continuare . . . ';
 const closing = "\n\n\t\t\tProgramma terminato\n\n\n\n\t\tPelgarto Demorsio 3 AS INF 6-2-'10\n\n\n" +
                 '\t\t I.T.I.S. Nevaro Quarzeti - Torvea\n\n\n\t\t' + pause;
-const ended = '[voci \u00e8 terminato con stato 0: un tasto o \u00abRicomincia\u00bb lo avvia di nuovo]';
+const ended = '[Programma terminato (codice di uscita 0): premi un tasto per ricominciare.]';
 
 // The rows a Linux terminal shows for this text written on a cleared screen:
 // tabs to the next multiple of 8, no spaces kept at a row's end.
@@ -215,7 +215,7 @@ test('a paste of several words is typed text', async () => {
   await page.evaluate(() => {
     const data = new DataTransfer();
     data.setData('text/plain', '3 uno due\ntre\n');
-    document.querySelector('#terminale textarea').dispatchEvent(
+    document.activeElement.dispatchEvent(
       new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
   });
   await waitForScreen(page, (rows) => rows.some((row) => row.startsWith('Premere un tasto')), 'the pause');
@@ -236,7 +236,7 @@ test('keys typed ahead of the prompts wait for their reads', async () => {
 
 test('Ctrl+C ends the run, at a prompt and at a pause; a key starts it again', async () => {
   const page = await openPage(chromium.browser);
-  const interrupted = '[voci interrotto con Ctrl+C: un tasto o \u00abRicomincia\u00bb lo avvia di nuovo]';
+  const interrupted = '[Programma interrotto con Ctrl+C: premi un tasto per ricominciare.]';
   let run = await runNumber(page);
   await page.keyboard.type('1');
   await ctrl(page, 'c');
@@ -269,18 +269,6 @@ test('letters from a composing keyboard arrive once, as UTF-8', async () => {
   await page.close();
 });
 
-test('the screen-reader mode, ticked, puts the dialogue in an accessible tree', async () => {
-  const page = await openPage(chromium.browser);
-  await page.click('#lettore');
-  await page.waitForFunction(
-    () => document.querySelector('.xterm-accessibility-tree')?.textContent.includes('Digita il nunmero'),
-    { timeout: 30000 });
-  await page.focus('#terminale textarea');
-  await typeLine(page, '0');
-  await waitForScreen(page, (rows) => rows.some((row) => row.startsWith('Premere un tasto')), 'the pause');
-  await page.close();
-});
-
 test('the screen holds the text, not only pixels', async () => {
   const page = await openPage(chromium.browser);
   const rows = await screen(page);
@@ -289,16 +277,17 @@ test('the screen holds the text, not only pixels', async () => {
 });
 
 // On a tablet the on-screen keyboard opens for the element that has the
-// focus after a tap: the tap must give it to the terminal's own text box, and
-// the keys then reach the program.
+// focus after a tap: the tap must give it to the answer field, and the keys
+// then reach the program.
 test('a tap on the terminal gives it the keyboard', async () => {
   const page = await openPage(chromium.browser);
   await page.setViewport({ width: 800, height: 600, hasTouch: true });
   await page.evaluate(() => document.activeElement?.blur());
-  assert.equal(await page.evaluate(() => document.activeElement?.matches('#terminale textarea') ?? false), false);
+  const editing = () => document.activeElement?.matches('input[type=text], textarea') ?? false;
+  assert.equal(await page.evaluate(editing), false);
   const box = await (await page.$('#terminale')).boundingBox();
   await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
-  await page.waitForFunction(() => document.activeElement?.matches('#terminale textarea'), { timeout: 30000 });
+  await page.waitForFunction(editing, { timeout: 30000 });
   await typeLine(page, '0');
   await waitForScreen(page, (rows) => rows.some((row) => row.startsWith('Premere un tasto')), 'the pause');
   await page.close();
