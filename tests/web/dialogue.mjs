@@ -1,0 +1,118 @@
+// What the page's input, accessibility and phone tests share: the program's
+// screens as a Linux terminal shows them, opening the page on an emulated
+// device, and the ways an engine edits the answer field that a test's keys
+// alone do not reach (an on-screen keyboard's input events, composition,
+// autocorrect), done through the browser's own input paths where it has
+// them, and otherwise as an engine dispatches them.
+
+import { LIMIT_MS, PAGE_URL, waitForScreen } from './browser.mjs';
+
+export const title = '\n\t\tCaricamento di un array presente nel main,\n\n\t\t\t attraverso una funzione\n\n\n\t' +
+                     'Digita il nunmero delle voci che vuoi inserire : ';
+export const entryHeader = '\n\n\t\t Inserimento dati \n\n';
+export const pause = 'Premere un tasto per continuare . . . ';
+export const question = '\n\n\tVuoi riprovare ? < s / n >';
+export const closing = "\n\n\t\t\tProgramma terminato\n\n\n\n\t\tPelgarto Demorsio 3 AS INF 6-2-'10\n\n\n" +
+                       '\t\t I.T.I.S. Nevaro Quarzeti - Torvea\n\n\n\t\t' + pause;
+export const ended = '[Programma terminato (codice di uscita 0): premi un tasto per ricominciare.]';
+export const interrupted = '[Programma interrotto con Ctrl+C: premi un tasto per ricominciare.]';
+
+// The rows a Linux terminal shows for this text written on a cleared screen.
+export function rowsOf(text) {
+  return text.split('\n').map((line) => {
+    let row = '';
+    for (const letter of line) row += letter === '\t' ? ' '.repeat(8 - (row.length % 8)) : letter;
+    return row.replace(/ +$/, '');
+  });
+}
+
+export function entry(words, typed = words.length) {
+  let text = entryHeader;
+  words.forEach((word, i) => {
+    text += `\n\t Inserisci il ${i + 1} dato : `;
+    if (i < typed) text += word + '\n';
+  });
+  return text;
+}
+
+export function listing(words) {
+  return '\n\n\t\tVisualizzazione dati \n\n' + words.map((word, i) => `\n\t dato ${i + 1} : ${word}`).join('') + question;
+}
+
+// The screen is exactly these rows, then blank ones.
+export function exactly(text) {
+  const expected = rowsOf(text);
+  return (rows) =>
+    rows.length === 24 && expected.every((row, i) => rows[i] === row) &&
+    rows.slice(expected.length).every((row) => row === '');
+}
+
+export function expectScreen(page, text, what) {
+  return waitForScreen(page, exactly(text), what);
+}
+
+export async function typeLine(page, text) {
+  await page.keyboard.type(text);
+  await page.keyboard.press('Enter');
+}
+
+export async function chord(page, modifiers, key) {
+  for (const modifier of modifiers) await page.keyboard.down(modifier);
+  await page.keyboard.press(key);
+  for (const modifier of [...modifiers].reverse()) await page.keyboard.up(modifier);
+}
+
+// Phones and a tablet, upright, as their browsers report themselves.
+export const devices = {
+  phone360: { width: 360, height: 740, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+  phone390: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+  tablet: { width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
+};
+
+// Opens the page in a new tab, on a device if given, and waits for the
+// title's prompt. bypassCSP lets a test add a script of its own (axe-core).
+export async function openOn(browser, { viewport, bypassCSP = false } = {}) {
+  const page = await browser.newPage();
+  if (viewport) await page.setViewport(viewport);
+  if (bypassCSP) await page.setBypassCSP(true);
+  await page.goto(PAGE_URL, { waitUntil: 'load', timeout: LIMIT_MS });
+  await waitForScreen(page, (rows) => rows.some((row) => row.includes('Digita il nunmero')), 'the title');
+  return page;
+}
+
+// An on-screen keyboard's key: no key of its own (229, "Unidentified"), and
+// the browser's editing command it stands for, which makes the input events.
+export async function softKey(session, command) {
+  const key = { key: 'Unidentified', code: '', windowsVirtualKeyCode: 229, nativeVirtualKeyCode: 229 };
+  await session.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', ...key, commands: [command] });
+  await session.send('Input.dispatchKeyEvent', { type: 'keyUp', ...key });
+}
+
+// Letters an on-screen keyboard commits: the browser's own insertText, with
+// no key event.
+export async function softType(session, text) {
+  await session.send('Input.insertText', { text });
+}
+
+// An edit no test key makes (a spelling correction chosen over a word): as
+// an engine does it, a beforeinput that may be cancelled, the edit, then
+// input, on the focused field.
+export function engineEdit(page, inputType, text, from, to) {
+  return page.evaluate(
+    (inputType, text, from, to) => {
+      const field = document.activeElement;
+      const start = from ?? field.selectionStart;
+      const end = to ?? field.selectionEnd;
+      field.setSelectionRange(start, end);
+      const data = new DataTransfer();
+      data.setData('text/plain', text);
+      const init = { inputType, bubbles: true, cancelable: true, composed: true,
+                     data: inputType === 'insertReplacementText' ? null : text,
+                     dataTransfer: inputType === 'insertReplacementText' ? data : null };
+      if (!field.dispatchEvent(new InputEvent('beforeinput', init))) return false;
+      field.setRangeText(text, start, end, 'end');
+      field.dispatchEvent(new InputEvent('input', { ...init, cancelable: false }));
+      return true;
+    },
+    inputType, text, from, to);
+}
