@@ -74,6 +74,12 @@ function creaEco(eco, misura) {
     mostra(comeEco(lettera));
   }
 
+  // The line shown again from the cursor, after the program's output.
+  function ripeti(lettere) {
+    colonnaInizio = colonna;
+    mostra(lettere.map(comeEco).join(''));
+  }
+
   // The program's own output moves the cursor too; the echo of a line typed
   // after a prompt starts where the prompt ended.
   function scritto(byte) {
@@ -95,7 +101,7 @@ function creaEco(eco, misura) {
     }
   }
 
-  return { larghezza, mostra, riga, aggiungi, scritto };
+  return { larghezza, mostra, riga, aggiungi, ripeti, scritto };
 }
 
 // The last letter of a line as the screen shows it: with the combining
@@ -118,6 +124,7 @@ function creaLinea(eco, interrompi, misura, cambiata = () => {}) {
   let lettore = null; // a read waiting: { quanti, risolvi }
   let tasto = null; // a pause waiting: its resolve
   let chiusa = false;
+  let sottoUscita = false; // the program wrote since the line's echo began
 
   // The line, handed over or ended.
 
@@ -287,7 +294,12 @@ function creaLinea(eco, interrompi, misura, cambiata = () => {}) {
   }
 
   return {
-    scritto: schermo.scritto,
+    // The program's output.
+    scritto(byte) {
+      if (riga.length > 0 && byte.length > 0) sottoUscita = true;
+      schermo.scritto(byte);
+    },
+
     larghezza,
 
     // Keys as a terminal reports them: one key press, a paste, or the
@@ -320,6 +332,11 @@ function creaLinea(eco, interrompi, misura, cambiata = () => {}) {
 
     leggi(quanti) {
       if (chiusa) return Promise.resolve(new Uint8Array(0));
+      // What is left on the line being typed (the end of a paste) was echoed
+      // before the program's output since: it is shown again after the
+      // prompt, where it will be handed over from.
+      if (sottoUscita && riga.length > 0 && pronti.length === 0) schermo.ripeti(riga);
+      sottoUscita = false;
       return new Promise((risolvi) => {
         lettore = { quanti, risolvi };
         consegna();

@@ -58,3 +58,20 @@ test('a pause takes one whole letter of a line handed over, and leaves the rest'
     assert.equal((await readAll(linea)).toString('utf8'), left, JSON.stringify(typed));
   }
 });
+
+// An interrupt drops what was typed after it, as a Linux terminal discards
+// pending input: none of it is echoed, none handed over, and its line ends
+// run no Enter.
+test('a Ctrl+C in typed text ends the input there', async () => {
+  for (const typed of ['1\x03uno\ndue\n', 'uno\ndue\x03tre\n', '\x03\x04']) {
+    let echoed = '';
+    let interrupts = 0;
+    const linea = context.creaLinea((text) => (echoed += text), () => ++interrupts, () => 1);
+    linea.digita(typed);
+    const cut = typed.indexOf('\x03');
+    assert.equal(interrupts, 1, JSON.stringify(typed));
+    assert.equal(echoed, typed.slice(0, cut).replace(/\n/g, '\r\n') + '^C\r\n', JSON.stringify(typed));
+    linea.chiudi();
+    assert.equal((await readAll(linea)).length, 0, `${JSON.stringify(typed)}: input handed over after Ctrl+C`);
+  }
+});

@@ -1,0 +1,125 @@
+// Pasting into the page as into any text field: the platform's paste keys
+// with a real clipboard, no control byte typed by them; a paste of several
+// lines is lines typed ahead, each handed over in turn; a Ctrl+C in a paste
+// ends the run and nothing after it is shown or handed over.
+
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { catchDownloads, launch, PAGE_URL, saveOutput, screen, waitForScreen, waitForState } from './browser.mjs';
+import {
+  chord, closing, entry, entryHeader, expectScreen, interrupted, listing, openOn, pause, title, typeLine,
+} from './dialogue.mjs';
+
+let chromium, session, downloads;
+before(async () => {
+  downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'voci-paste-'));
+  chromium = await launch();
+  session = await catchDownloads(chromium.browser, downloads);
+  await chromium.browser.defaultBrowserContext().overridePermissions(
+    new URL(PAGE_URL).origin === 'null' ? 'file://' : new URL(PAGE_URL).origin,
+    ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+});
+after(async () => {
+  await chromium?.close();
+  fs.rmSync(downloads, { recursive: true, force: true });
+});
+
+// Puts text on the browser's clipboard, as another program would.
+async function toClipboard(page, text) {
+  await page.evaluate((text) => navigator.clipboard.writeText(text), text);
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), text, 'the clipboard holds the text');
+}
+
+const pasteKeys = [
+  ['Ctrl+V', ['Control'], 'v'],
+  ['Ctrl+Shift+V', ['Control', 'Shift'], 'V'],
+  ['Shift+Insert', ['Shift'], 'Insert'],
+];
+
+for (const [name, modifiers, key] of pasteKeys) {
+  test(`${name} pastes from the clipboard, and types no control byte`, async () => {
+    const page = await openOn(chromium.browser);
+    await typeLine(page, '1');
+    await toClipboard(page, 'incollata');
+    await page.keyboard.type('ri');
+    await chord(page, modifiers, key);
+    await expectScreen(page, entry(['riincollata'], 0) + 'riincollata', 'the word pasted after the letters typed');
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Enter'); // the pause
+    await expectScreen(page, listing(['riincollata']), 'the listing');
+    const saved = await saveOutput(page, session, downloads);
+    assert.ok(!saved.bytes.some((b) => b < 0x20 && b !== 0x0a && b !== 0x09 && b !== 0x1b),
+              `a control byte in the output: ${JSON.stringify(saved.bytes.toString('latin1'))}`);
+    await page.close();
+  });
+}
+
+// The paste's line ends hand lines over one by one, as the reads come; its
+// last line, with no line end, is left on the line being typed, to go on.
+test('a paste of several lines: each line handed over in turn, the last one left to finish', async () => {
+  const page = await openOn(chromium.browser);
+  await toClipboard(page, '3\r\nuno\ndue\rtr');
+  await chord(page, ['Control'], 'v');
+  // Their echo came on the title's screen, which the entry screen cleared;
+  // the line left is shown again at its prompt.
+  const prompts = '\n\t Inserisci il 1 dato : \n\t Inserisci il 2 dato : \n\t Inserisci il 3 dato : ';
+  await expectScreen(page, entryHeader + prompts + 'tr', 'two lines handed over, the third on the line');
+  await typeLine(page, 'e');
+  await expectScreen(page, entryHeader + prompts + 'tre\n\n\n' + pause, 'the pause');
+  await page.keyboard.press('Enter');
+  await expectScreen(page, listing(['uno', 'due', 'tre']), 'the listing');
+  await page.close();
+});
+
+// A paste in the middle of the line goes where the cursor is.
+test('a paste into the middle of a line goes where the cursor is', async () => {
+  const page = await openOn(chromium.browser);
+  await typeLine(page, '2');
+  await toClipboard(page, 'mon\ndo');
+  await page.keyboard.type('ciao');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('ArrowLeft');
+  await chord(page, ['Control'], 'v');
+  // "ci" + "mon" handed over; "do" + "ao" left on the line, echoed as
+  // typed, then shown again after the next prompt.
+  await expectScreen(page, entryHeader + '\n\t Inserisci il 1 dato : cimon\ndoao\n\t Inserisci il 2 dato : doao',
+                     'the paste at the cursor');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Enter');
+  await expectScreen(page, listing(['cimon', 'doao']), 'the listing');
+  await page.close();
+});
+
+// Ctrl+C in what is pasted ends the run there: nothing after it is echoed,
+// and its line end runs no Enter on a closed line.
+for (const [name, modifiers, key] of [pasteKeys[0], pasteKeys[2]]) {
+  test(`a Ctrl+C inside a paste (${name}) ends the run, and nothing more of the paste is shown or handed over`, async () => {
+  const page = await openOn(chromium.browser);
+  const run = await page.evaluate(() => Number(document.documentElement.dataset.corsa));
+  await toClipboard(page, '1\x03uno\ndue\n');
+  await chord(page, modifiers, key);
+  await expectScreen(page, title + '1^C\n' + interrupted, 'the run interrupted, the rest of the paste dropped');
+  await waitForState(page, 'finito', run);
+  assert.equal(await page.evaluate(() => document.activeElement.value ?? ''), '', 'the rest of the paste left in the field');
+  // Once the page is quiet, still nothing more on screen.
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 100))));
+  assert.ok((await screen(page)).join('\n').indexOf('uno') < 0, 'the rest of the paste was echoed');
+  await page.close();
+});
+}
+
+// A paste at a pause: its first letter is the key, the rest typed after.
+test('a paste at a pause: the first letter is the key, the rest is typed ahead', async () => {
+  const page = await openOn(chromium.browser);
+  await typeLine(page, '1');
+  await typeLine(page, 'uno');
+  await expectScreen(page, entry(['uno']) + '\n\n' + pause, 'the pause');
+  await toClipboard(page, 'xn\n');
+  await chord(page, ['Control'], 'v');
+  await expectScreen(page, closing, 'the closing screen: x the key, n the answer');
+  await page.close();
+});
