@@ -63,7 +63,7 @@ test('a pause takes one whole letter of a line handed over, and leaves the rest'
 // pending input: none of it is echoed, none handed over, and its line ends
 // run no Enter.
 test('a Ctrl+C in typed text ends the input there', async () => {
-  for (const typed of ['1\x03uno\ndue\n', 'uno\ndue\x03tre\n', '\x03\x04']) {
+  for (const typed of ['1\x03uno\ndue\n', 'uno\ndue\x03tre\n', '\x03\x04\x04']) {
     let echoed = '';
     let interrupts = 0;
     const linea = context.creaLinea((text) => (echoed += text), () => ++interrupts, () => 1);
@@ -71,7 +71,9 @@ test('a Ctrl+C in typed text ends the input there', async () => {
     const cut = typed.indexOf('\x03');
     assert.equal(interrupts, 1, JSON.stringify(typed));
     assert.equal(echoed, typed.slice(0, cut).replace(/\n/g, '\r\n') + '^C\r\n', JSON.stringify(typed));
-    linea.chiudi();
-    assert.equal((await readAll(linea)).length, 0, `${JSON.stringify(typed)}: input handed over after Ctrl+C`);
+    // Here nothing closes the line on an interrupt: the end of the input
+    // typed now is what comes next.
+    linea.digita('\x04');
+    assert.equal((await readAll(linea)).toString(), '', `${JSON.stringify(typed)}: input handed over after Ctrl+C`);
   }
 });
