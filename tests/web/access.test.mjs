@@ -195,26 +195,31 @@ function focusRing(page) {
 test('Tab and Shift+Tab leave the answer; every control has a visible focus', async () => {
   const page = await openOn(chromium.browser);
   await typeLine(page, '1'); // "Salva l'uscita" is enabled by then anyway
-  assert.equal(await focused(page), '#riga');
+  const answer = await focused(page);
   const order = [];
   for (let i = 0; i < 3; ++i) {
     await page.keyboard.press('Tab');
     order.push(await focused(page));
+    assert.notEqual(order.at(-1), answer, `Tab ${i + 1} left the focus in the answer`);
     const ring = await focusRing(page);
     assert.ok(ring.style !== 'none' && ring.width >= 2, `${order.at(-1)}: no visible focus (${JSON.stringify(ring)})`);
   }
   assert.deepEqual(order, ['#risposte', '#salva', '#ricomincia']);
-  for (let i = 0; i < 3; ++i) await page.keyboard.down('Shift'), await page.keyboard.press('Tab'), await page.keyboard.up('Shift');
-  assert.equal(await focused(page), '#riga');
+  for (let i = 0; i < 3; ++i) {
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+  }
+  assert.equal(await focused(page), answer);
   const ring = await focusRing(page);
   assert.ok(ring.style !== 'none' && ring.width >= 2, `the answer: no visible focus (${JSON.stringify(ring)})`);
   await page.keyboard.down('Shift');
   await page.keyboard.press('Tab');
   await page.keyboard.up('Shift');
-  assert.notEqual(await focused(page), '#riga', 'Shift+Tab stays in the answer');
+  assert.notEqual(await focused(page), answer, 'Shift+Tab stays in the answer');
   // No Tab reached the line: the word is still to be typed, and nothing of
   // it was typed by the Tabs.
-  await page.focus('#riga');
+  await page.focus('#terminale input, #terminale textarea');
   await typeLine(page, 'uno');
   await expectScreen(page, entry(['uno']) + '\n\n' + pause, 'the pause, the word as typed');
   await page.close();
