@@ -222,6 +222,15 @@ test('Tab and Shift+Tab leave the answer; every control has a visible focus', as
   await page.focus('#terminale input, #terminale textarea');
   await typeLine(page, 'uno');
   await expectScreen(page, entry(['uno']) + '\n\n' + pause, 'the pause, the word as typed');
+  // At a pause too: Tab is not the key it waits for.
+  await page.keyboard.press('Tab');
+  assert.notEqual(await focused(page), answer, 'Tab at a pause stays in the answer');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  assert.equal(await focused(page), answer);
+  await page.keyboard.press('x');
+  await expectScreen(page, listing(['uno']), 'the listing, after the key the pause waited for');
   await page.close();
 });
 

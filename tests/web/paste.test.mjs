@@ -112,6 +112,18 @@ for (const [name, modifiers, key] of [pasteKeys[0], pasteKeys[2]]) {
 });
 }
 
+// A paste whose last line waits on the line when a pause comes: the pause
+// takes its first letter, and the rest is what Enter hands over.
+test('a pause takes the first letter of a pasted line not yet handed over', async () => {
+  const page = await openOn(chromium.browser);
+  await toClipboard(page, '1\nuno\nxs');
+  await chord(page, ['Control'], 'v');
+  await expectScreen(page, listing(['uno']) + 's', 'the listing: the pause took the x, s left on the line');
+  await page.keyboard.press('Enter');
+  await expectScreen(page, title, 'the title of a second pass: s was the answer');
+  await page.close();
+});
+
 // A paste at a pause: its first letter is the key, the rest typed after.
 test('a paste at a pause: the first letter is the key, the rest is typed ahead', async () => {
   const page = await openOn(chromium.browser);

@@ -147,6 +147,24 @@ test('a long-pressed è is typed as one letter, and at a pause is one key', asyn
   await page.close();
 });
 
+// An input method that composes every letter (as many phone keyboards do):
+// at a pause, the first letter it composes is the key, and what it composes
+// after that is the answer, not the key again.
+test('a composing keyboard at a pause: one letter is the key, the next ones the answer', async () => {
+  const { page, input } = await onPhone();
+  await softLine(page, input, '1');
+  await softLine(page, input, 'uno');
+  await expectScreen(page, entry(['uno']) + '\n\n' + pause, 'the pause');
+  await input.send('Input.imeSetComposition', { text: 'x', selectionStart: 1, selectionEnd: 1 });
+  await expectScreen(page, listing(['uno']), 'the listing, the key unechoed');
+  await input.send('Input.imeSetComposition', { text: 's', selectionStart: 1, selectionEnd: 1 });
+  await input.send('Input.insertText', { text: 's' });
+  await expectScreen(page, listing(['uno']) + 's', 'the answer echoed');
+  await page.keyboard.press('Enter');
+  await expectScreen(page, title, 'the title of a second pass');
+  await page.close();
+});
+
 // Dictation: the words grow as a composition while the student speaks, and
 // are committed at the end; the two words answer two prompts.
 test('dictation: the words spoken are typed', async () => {
@@ -232,6 +250,11 @@ for (const name of ['phone360', 'phone390']) {
     await softType(input, 'x');
     await waitForState(page, 'finito');
     await expectFits(page, 'the end');
+    // A key from the on-screen keyboard starts the program again, and is
+    // not typed into it.
+    await softType(input, 'k');
+    await waitForState(page, 'in-corso');
+    await expectScreen(page, title, 'the title of the next run');
     await page.close();
   });
 }
