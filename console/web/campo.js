@@ -33,11 +33,7 @@ function creaCampo(campo, pagina) {
       riallinea(null);
       return;
     }
-    const pausa = linea.inPausa();
     linea.aggiorna(campo.value);
-    // A key taken at a pause is no text to compose on: what the input
-    // method was composing ends there.
-    if (pausa) componendo = false;
     riallinea(pagina.linea());
   }
 
