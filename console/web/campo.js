@@ -181,13 +181,13 @@ function creaCampo(campo, pagina) {
     if (pagina.linea()) incolla(testoDi(e));
     else if (pagina.finita()) pagina.riavvia();
   });
-  campo.addEventListener('drop', (e) => {
-    e.preventDefault();
-    campo.focus();
-    incolla(testoDi(e));
-  });
-
   return {
+    // Text dropped on the terminal, around the field: typed, as a paste.
+    lasciato(e) {
+      e.preventDefault();
+      campo.focus({ preventScroll: true });
+      if (pagina.linea()) incolla(testoDi(e));
+    },
     // The line changed without the field: a pause took a letter of it.
     riallinea() {
       riallinea(pagina.linea());

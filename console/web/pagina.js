@@ -376,6 +376,10 @@
     if (!terminale.hasSelection()) allaRisposta();
   });
 
+  // Text dragged onto the terminal is typed where the answer is.
+  contenitore.addEventListener('dragover', (e) => e.preventDefault());
+  contenitore.addEventListener('drop', (e) => campoLinea.lasciato(e));
+
   terminale.onCursorMove(posizionaCampo);
   terminale.onWriteParsed(posizionaCampo);
   campo.addEventListener('focus', tieniInVista);

@@ -56,9 +56,9 @@ export async function typeLine(page, text) {
   await page.keyboard.press('Enter');
 }
 
-export async function chord(page, modifiers, key) {
+export async function chord(page, modifiers, key, commands) {
   for (const modifier of modifiers) await page.keyboard.down(modifier);
-  await page.keyboard.press(key);
+  await page.keyboard.press(key, commands ? { commands } : {});
   for (const modifier of [...modifiers].reverse()) await page.keyboard.up(modifier);
 }
 

@@ -34,19 +34,22 @@ async function toClipboard(page, text) {
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), text, 'the clipboard holds the text');
 }
 
+// Cmd+V is a Mac's: there the browser maps it to its paste command, which
+// the key here carries as a Mac's browser would.
 const pasteKeys = [
   ['Ctrl+V', ['Control'], 'v'],
   ['Ctrl+Shift+V', ['Control', 'Shift'], 'V'],
   ['Shift+Insert', ['Shift'], 'Insert'],
+  ['Cmd+V', ['Meta'], 'v', ['paste']],
 ];
 
-for (const [name, modifiers, key] of pasteKeys) {
+for (const [name, modifiers, key, commands] of pasteKeys) {
   test(`${name} pastes from the clipboard, and types no control byte`, async () => {
     const page = await openOn(chromium.browser);
     await typeLine(page, '1');
     await toClipboard(page, 'incollata');
     await page.keyboard.type('ri');
-    await chord(page, modifiers, key);
+    await chord(page, modifiers, key, commands);
     await expectScreen(page, entry(['riincollata'], 0) + 'riincollata', 'the word pasted after the letters typed');
     await page.keyboard.press('Enter');
     await page.keyboard.press('Enter'); // the pause
@@ -121,6 +124,26 @@ test('a pause takes the first letter of a pasted line not yet handed over', asyn
   await expectScreen(page, listing(['uno']) + 's', 'the listing: the pause took the x, s left on the line');
   await page.keyboard.press('Enter');
   await expectScreen(page, title, 'the title of a second pass: s was the answer');
+  await page.close();
+});
+
+// Text dragged from elsewhere and dropped on the terminal is typed, as a
+// paste, lines and all.
+test('text dropped on the terminal is typed', async () => {
+  const page = await openOn(chromium.browser);
+  await page.evaluate(() => {
+    const data = new DataTransfer();
+    data.setData('text/plain', '2\nuno\ndue\n');
+    const terminal = document.getElementById('terminale');
+    const box = terminal.getBoundingClientRect();
+    const at = { bubbles: true, cancelable: true, dataTransfer: data,
+                 clientX: box.left + box.width / 2, clientY: box.top + box.height * 0.8 };
+    terminal.querySelector('.xterm-screen').dispatchEvent(new DragEvent('dragover', at));
+    terminal.querySelector('.xterm-screen').dispatchEvent(new DragEvent('drop', at));
+  });
+  await waitForScreen(page, (rows) => rows.some((row) => row.startsWith('Premere un tasto')), 'the pause');
+  await page.keyboard.press('Enter');
+  await expectScreen(page, listing(['uno', 'due']), 'the listing of the dropped words');
   await page.close();
 });
 

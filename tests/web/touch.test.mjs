@@ -165,6 +165,24 @@ test('a composing keyboard at a pause: one letter is the key, the next ones the 
   await page.close();
 });
 
+// The field's own editing keys: the arrows move in the line, and what is
+// typed there is drawn there, the rest of the line after it.
+test('a letter typed in the middle of the line is drawn there', async () => {
+  const { page } = await onPhone(devices.tablet);
+  await page.keyboard.type('1\n');
+  await page.keyboard.type('perch\u00e9');
+  for (let i = 0; i < 4; ++i) await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type('ES');
+  await expectScreen(page, entry(['pESrch\u00e9'], 0) + 'pESrch\u00e9', 'the word edited in the middle');
+  await page.keyboard.press('End');
+  await page.keyboard.type('!');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Enter');
+  await expectScreen(page, listing(['pESrch\u00e9!']), 'the listing');
+  await page.close();
+});
+
 // Dictation: the words grow as a composition while the student speaks, and
 // are committed at the end; the two words answer two prompts.
 test('dictation: the words spoken are typed', async () => {
