@@ -95,7 +95,8 @@ for (const [how, backspace] of softBackspaces) {
 test('a word being composed, shortened by the keyboard\'s Backspace, reaches the program as shown', async () => {
   const { page, input } = await onPhone();
   await softLine(page, input, '1');
-  for (const text of ['m', 'mo', 'mon', 'mond', 'mondp', 'mond', 'mondo'])
+  // Its accent taken off again leaves the letter as it was drawn before.
+  for (const text of ['m', 'mo', 'mon', 'mond', 'mondp', 'mond', 'mondo\u0300', 'mondo'])
     await input.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
   await input.send('Input.insertText', { text: 'mondo' });
   await expectScreen(page, entry(['mondo'], 0) + 'mondo', 'the word composed');
