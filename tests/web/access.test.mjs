@@ -88,6 +88,33 @@ test('axe-core finds no violation at the title, a pause, the listing and the end
   }
 });
 
+// The page says what it is above the terminal, in Italian, naming the keys
+// and the control it tells the student to use.
+test('a heading and a line in Italian say what the page is and how to answer', async () => {
+  const page = await openOn(chromium.browser);
+  const said = await page.evaluate(() => {
+    const heading = document.querySelector('h1');
+    const line = heading?.nextElementSibling;
+    const terminal = document.getElementById('terminale');
+    return {
+      lang: document.documentElement.lang,
+      heading: heading?.textContent ?? '',
+      line: line?.textContent.replace(/\s+/g, ' ') ?? '',
+      above: !!line && !!(line.compareDocumentPosition(terminal) & Node.DOCUMENT_POSITION_FOLLOWING),
+      controls: [...document.querySelectorAll('label, button')].map((c) => c.textContent.trim()),
+    };
+  });
+  assert.equal(said.lang, 'it');
+  assert.match(said.heading, /voci/);
+  assert.ok(said.above, 'the line is not above the terminal');
+  for (const words of ['Invio', 'Ctrl+V'])
+    assert.ok(said.line.includes(words), `the line does not say ${words}: ${said.line}`);
+  const named = [...said.line.matchAll(/\u00ab([^\u00bb]+)\u00bb/g)].map((m) => m[1]);
+  assert.ok(named.length > 0, 'the line names no control');
+  for (const name of named) assert.ok(said.controls.includes(name), `the line names "${name}", which is not a control`);
+  await page.close();
+});
+
 // Each prompt in the tree as text, the answer field named in Italian and
 // described by the prompt it answers; nothing in English from the terminal.
 test('the accessibility tree holds each prompt, and the answer field by an Italian name', async () => {
