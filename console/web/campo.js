@@ -8,7 +8,8 @@
 //
 //   creaCampo(campo, pagina): pagina.linea() is the line discipline of a run
 //   from the keyboard, or null; pagina.finita() says whether no run is going,
-//   and pagina.riavvia() starts one from the keyboard.
+//   pagina.riavvia() starts one from the keyboard, and pagina.selezione() is
+//   the text selected on the terminal.
 'use strict';
 
 function creaCampo(campo, pagina) {
@@ -80,6 +81,16 @@ function creaCampo(campo, pagina) {
     if (e.key === 'Tab') return;
     const ctrl = e.ctrlKey && !e.altKey && !e.metaKey;
     const lettera = e.key.length === 1 ? e.key.toLowerCase() : '';
+    // Text selected on the terminal, and none in the field: Ctrl+C (Cmd+C)
+    // copies it, as a terminal window does, and interrupts nothing.
+    if ((ctrl || (e.metaKey && !e.ctrlKey)) && lettera === 'c' && campo.selectionStart === campo.selectionEnd) {
+      const copia = pagina.selezione();
+      if (copia) {
+        e.preventDefault();
+        if (navigator.clipboard) navigator.clipboard.writeText(copia).catch(() => {});
+        return;
+      }
+    }
     const linea = pagina.linea();
     if (!linea) {
       // A run from a file takes no keys; once a run has ended, a key starts

@@ -355,6 +355,7 @@
     linea: () => (corsa && !corsa.chiusa && corsa.daTastiera ? corsa.linea : null),
     finita: () => !corsa || corsa.chiusa,
     riavvia: () => avvia(null),
+    selezione: () => terminale.getSelection(),
   });
 
   // After a control is used, the keys go to the answer again.
@@ -374,6 +375,14 @@
   // keyboard) to the answer; a drag still selects the terminal's text.
   contenitore.addEventListener('click', () => {
     if (!terminale.hasSelection()) allaRisposta();
+  });
+
+  // Text selected in the terminal is copied with the usual keys or menu:
+  // the focus is then on the page, not in the answer.
+  document.addEventListener('copy', (e) => {
+    if (document.activeElement === campo || !terminale.hasSelection()) return;
+    e.preventDefault();
+    e.clipboardData.setData('text/plain', terminale.getSelection());
   });
 
   // Text dragged onto the terminal is typed where the answer is.

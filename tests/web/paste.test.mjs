@@ -127,6 +127,33 @@ test('a pause takes the first letter of a pasted line not yet handed over', asyn
   await page.close();
 });
 
+// Text selected on the terminal with the mouse is copied by Ctrl+C, which
+// then interrupts nothing; a click puts the keys back in the answer.
+test('text selected in the terminal is copied by Ctrl+C', async () => {
+  const page = await openOn(chromium.browser);
+  await toClipboard(page, 'prima');
+  const run = await page.evaluate(() => Number(document.documentElement.dataset.corsa));
+  const row = await page.evaluateHandle(() => [...document.querySelectorAll('#terminale .xterm-rows > div')]
+    .find((r) => r.textContent.includes('Caricamento')));
+  const box = await row.boundingBox();
+  const screenBox = await (await page.$('#terminale .xterm-screen')).boundingBox();
+  const cell = screenBox.width / 80;
+  await page.mouse.move(screenBox.x + 16 * cell + 2, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(screenBox.x + 27 * cell + 2, box.y + box.height / 2, { steps: 5 });
+  await page.mouse.up();
+  await chord(page, ['Control'], 'c');
+  await page.waitForFunction(() => navigator.clipboard.readText().then((text) => text === 'Caricamento'),
+                             { timeout: 30000, polling: 100 });
+  assert.equal(await page.evaluate(() => document.documentElement.dataset.stato), 'in-corso');
+  assert.equal(await page.evaluate(() => Number(document.documentElement.dataset.corsa)), run);
+  const terminal = await (await page.$('#terminale')).boundingBox();
+  await page.mouse.click(terminal.x + terminal.width / 2, terminal.y + terminal.height - 10);
+  await typeLine(page, '0');
+  await expectScreen(page, entryHeader + '\n\n' + pause, 'the pause: the keys reach the answer again');
+  await page.close();
+});
+
 // Text dragged from elsewhere and dropped on the terminal is typed, as a
 // paste, lines and all.
 test('text dropped on the terminal is typed', async () => {
