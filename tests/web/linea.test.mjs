@@ -77,3 +77,15 @@ test('a Ctrl+C in typed text ends the input there', async () => {
     assert.equal((await readAll(linea)).toString(), '', `${JSON.stringify(typed)}: input handed over after Ctrl+C`);
   }
 });
+
+// The page ends a run on Ctrl+C by closing its line: a pause waiting then
+// returns, so that the program's instance ends rather than waiting for ever.
+test('Ctrl+C at a pause lets the pause return once the line is closed', async () => {
+  const linea = context.creaLinea(() => {}, () => linea.chiudi(), () => 1);
+  const paused = linea.tasto();
+  linea.digita('\x03');
+  const result = await Promise.race([paused.then(() => 'returned'),
+                                     new Promise((resolve) => setTimeout(() => resolve('still waiting'), 2000))]);
+  assert.equal(result, 'returned');
+  assert.equal((await linea.leggi(16)).length, 0, 'a read after the interrupt is not the end of the input');
+});
