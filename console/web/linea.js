@@ -264,7 +264,7 @@ function creaLinea(eco, interrompi, misura, cambiata = () => {}) {
   // otherwise the first letter is, with the combining accents that sit on
   // it. The rest is typed after it.
   function premuto(dati) {
-    if (dati === '\x03') {
+    if (dati[0] === '\x03') {
       // Ctrl+C ends the program at a pause too, as at a Linux terminal.
       interruzione();
       return '';

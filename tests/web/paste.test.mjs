@@ -115,6 +115,21 @@ for (const [name, modifiers, key] of [pasteKeys[0], pasteKeys[2]]) {
 });
 }
 
+// At a pause too, as at a Linux terminal: a Ctrl+C pasted ends the run, and
+// the program's instance ends with it rather than waiting for ever.
+test('a Ctrl+C pasted at a pause ends the run and its instance', async () => {
+  const page = await openOn(chromium.browser);
+  await typeLine(page, '0');
+  await expectScreen(page, entryHeader + '\n\n' + pause, 'the pause');
+  const run = await page.evaluate(() => Number(document.documentElement.dataset.corsa));
+  await toClipboard(page, '\x03s\n');
+  await chord(page, ['Control'], 'v');
+  await expectScreen(page, entryHeader + '\n\n' + pause + '^C\n' + interrupted, 'the run interrupted at the pause');
+  await waitForState(page, 'finito', run);
+  await page.waitForFunction(() => document.documentElement.dataset.vive === '0', { timeout: 30000 });
+  await page.close();
+});
+
 // A paste whose last line waits on the line when a pause comes: the pause
 // takes its first letter, and the rest is what Enter hands over.
 test('a pause takes the first letter of a pasted line not yet handed over', async () => {
