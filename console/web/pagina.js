@@ -377,8 +377,8 @@
     if (!terminale.hasSelection()) allaRisposta();
   });
 
-  // Text selected in the terminal is copied with the usual keys or menu:
-  // the focus is then on the page, not in the answer.
+  // Text selected in the terminal is copied with the usual keys where the
+  // focus is not in the answer (there, campo.js copies it).
   document.addEventListener('copy', (e) => {
     if (document.activeElement === campo || !terminale.hasSelection()) return;
     e.preventDefault();

@@ -62,8 +62,9 @@ function creaParlato(regione) {
     scritto,
     di,
     ricomincia() {
+      regione.replaceChildren();
       decodifica = new TextDecoder();
-      nuovoSchermo = true;
+      nuovoSchermo = false;
       righe = [];
       corrente = '';
       sequenza = '';
