@@ -77,8 +77,9 @@ function creaCampo(campo, pagina) {
 
   campo.addEventListener('keydown', (e) => {
     if (e.isComposing || e.keyCode === 229 || MODIFICATORI.has(e.key)) return;
-    // Tab and Shift+Tab leave the field, as from any other.
-    if (e.key === 'Tab') return;
+    // Tab and Shift+Tab leave the field, as from any other; the function
+    // keys are the browser's (reload, full screen, its tools).
+    if (e.key === 'Tab' || /^F\d+$/.test(e.key)) return;
     const ctrl = e.ctrlKey && !e.altKey && !e.metaKey;
     const lettera = e.key.length === 1 ? e.key.toLowerCase() : '';
     // Text selected on the terminal, and none in the field: Ctrl+C (Cmd+C)

@@ -256,6 +256,15 @@ test('Tab and Shift+Tab leave the answer; every control has a visible focus', as
   await page.keyboard.press('Tab');
   await page.keyboard.up('Shift');
   assert.equal(await focused(page), answer);
+  // The function keys stay the browser's: not taken, not held back.
+  await page.evaluate(() => {
+    window.vociHeldBack = [];
+    window.addEventListener('keydown', (e) => window.vociHeldBack.push(e.defaultPrevented));
+  });
+  await page.keyboard.press('F5');
+  await page.keyboard.press('F11');
+  assert.deepEqual(await page.evaluate(() => window.vociHeldBack), [false, false]);
+  await expectScreen(page, entry(['uno']) + '\n\n' + pause, 'still the pause after the function keys');
   await page.keyboard.press('x');
   await expectScreen(page, listing(['uno']), 'the listing, after the key the pause waited for');
   await page.close();
