@@ -285,11 +285,15 @@ test('a phone with its keyboard up keeps the prompt and the cursor in view', asy
   await expectScreen(page, title, 'the title');
   assert.ok(await cursorInView(page), 'the cursor is out of view at the title');
   await softLine(page, input, '5');
-  for (const word of ['uno', 'due', 'tre', 'quattro']) {
+  const words = ['uno', 'due', 'tre', 'quattro'];
+  for (const [i, word] of words.entries()) {
     await softLine(page, input, word);
+    await waitForScreen(page, (rows) => rows.some((row) => row.includes(`Inserisci il ${i + 2} dato :`)),
+                        `prompt ${i + 2}`);
     assert.ok(await cursorInView(page), `the cursor is out of view after ${word}`);
   }
   await softType(input, 'cin');
+  await waitForScreen(page, (rows) => rows.some((row) => row.endsWith('Inserisci il 5 dato : cin')), 'the echo');
   assert.ok(await cursorInView(page), 'the cursor is out of view while typing');
   // The prompt is on the cursor's row: the row is in view.
   const promptInView = await page.evaluate(() => {
