@@ -46,8 +46,11 @@ add_custom_command(OUTPUT ${voci_web_dir}/voci_web.js ${voci_web_dir}/voci_web.w
 
 set(VOCI_WEB_PAGE ${CMAKE_BINARY_DIR}/voci.html)
 set(voci_web_inputs ${PROJECT_SOURCE_DIR}/console/web/voci.html ${voci_xterm}/css/xterm.css ${voci_xterm}/lib/xterm.js
-  ${voci_web_dir}/voci_web.js ${voci_web_dir}/voci_web.wasm ${PROJECT_SOURCE_DIR}/console/web/lettere.js
-  ${PROJECT_SOURCE_DIR}/console/web/linea.js ${PROJECT_SOURCE_DIR}/console/web/pagina.js)
+  ${voci_web_dir}/voci_web.js ${voci_web_dir}/voci_web.wasm)
+# The page's own scripts, in the order they run.
+set(voci_web_scripts lettere.js linea.js campo.js parlato.js pagina.js)
+list(TRANSFORM voci_web_scripts PREPEND ${PROJECT_SOURCE_DIR}/console/web/)
+list(APPEND voci_web_inputs ${voci_web_scripts})
 add_custom_command(OUTPUT ${VOCI_WEB_PAGE}
   COMMAND ${VOCI_NODE} ${PROJECT_SOURCE_DIR}/cmake/web_page.js ${VOCI_WEB_PAGE} ${voci_web_inputs}
   DEPENDS ${PROJECT_SOURCE_DIR}/cmake/web_page.js ${voci_web_inputs}

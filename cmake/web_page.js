@@ -1,19 +1,18 @@
 // Puts the browser page together: one file, voci.html, holding the terminal's
 // script and styles, the program's loader and its WebAssembly (as base64, in a
-// script element the browser does not run), and the page's own scripts. The
+// script element the browser does not run), and the page's own scripts, in
+// the order given, each in a script element where @PAGE_SCRIPTS@ stands. The
 // Content-Security-Policy allows those scripts by their hashes, the program's
-// compilation, and inline styles; nothing may be fetched or sent. The line's
-// script element holds LETTERE_JS, the lead-byte rule, and then LINEA_JS,
-// which calls it.
+// compilation, and inline styles; nothing may be fetched or sent.
 //
-//   node web_page.js OUT TEMPLATE XTERM_CSS XTERM_JS PROGRAM_JS PROGRAM_WASM LETTERE_JS LINEA_JS PAGINA_JS
+//   node web_page.js OUT TEMPLATE XTERM_CSS XTERM_JS PROGRAM_JS PROGRAM_WASM PAGE_JS...
 'use strict';
 const crypto = require('crypto');
 const fs = require('fs');
 
-const [out, template, xtermCss, xtermJs, programJs, programWasm, lettereJs, lineaJs, paginaJs] = process.argv.slice(2);
-if (!paginaJs) {
-  console.error('usage: node web_page.js OUT TEMPLATE XTERM_CSS XTERM_JS PROGRAM_JS PROGRAM_WASM LETTERE_JS LINEA_JS PAGINA_JS');
+const [out, template, xtermCss, xtermJs, programJs, programWasm, ...pageJs] = process.argv.slice(2);
+if (pageJs.length === 0) {
+  console.error('usage: node web_page.js OUT TEMPLATE XTERM_CSS XTERM_JS PROGRAM_JS PROGRAM_WASM PAGE_JS...');
   process.exit(2);
 }
 
@@ -34,10 +33,9 @@ function text(path) {
 const scripts = {
   XTERM_JS: text(xtermJs),
   PROGRAM_JS: text(programJs),
-  LINEA_JS: text(lettereJs) + '\n' + text(lineaJs),
-  PAGINA_JS: text(paginaJs),
 };
-const hashes = Object.values(scripts).map(
+const pageScripts = pageJs.map(text);
+const hashes = Object.values(scripts).concat(pageScripts).map(
   (script) => `'sha256-${crypto.createHash('sha256').update(script, 'utf8').digest('base64')}'`
 );
 const csp = [
@@ -56,6 +54,7 @@ const values = {
   XTERM_CSS: text(xtermCss),
   WASM_BASE64: fs.readFileSync(programWasm).toString('base64'),
   ...scripts,
+  PAGE_SCRIPTS: pageScripts.map((script) => `<script>${script}</script>`).join('\n'),
 };
 let page = fs.readFileSync(template, 'utf8');
 // One pass, so that nothing inserted is read again as a placeholder.

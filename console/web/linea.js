@@ -1,25 +1,22 @@
 // The page's line discipline: what a terminal driver in line mode does for a
 // program at a Linux terminal, done here for the program in the page, which
-// has no terminal driver under it. Keys typed are echoed and edited on the
-// line; Enter hands the line over; Ctrl+D on an empty line ends the input (and
-// on a line with text hands that text over), and so does Ctrl+Z then Enter, as
-// at a Windows console. At a pause one key is taken, not echoed; what came
-// with it stays for the next read. It knows no DOM: it is given the keys and
-// a function that echoes, one that measures a letter's columns as the
-// terminal draws it, and the program's output to keep its column.
+// has no terminal driver under it. The line being typed is edited where the
+// page keeps it (its answer field, which the browser edits) and echoed here;
+// Enter hands the line over; Ctrl+D on an empty line ends the input (and on a
+// line with text hands that text over), and so does Ctrl+Z then Enter, as at
+// a Windows console. At a pause one key is taken, not echoed; what came with
+// it stays for the next read. Ctrl+C ends the run and drops whatever was
+// typed after it. It knows no DOM: it is given a function that echoes, one
+// that says the run was interrupted, one that measures a letter's columns as
+// the terminal draws it, and one told when the line changed by itself; and
+// the program's output, to keep its column.
 'use strict';
 
-function creaLinea(eco, interrompi, misura) {
-  const codifica = new TextEncoder();
-  const FINE = null; // in the queue: the input ends here
-
-  let riga = []; // the line being typed: one string per letter
+// The echo: the columns of what the terminal shows, and the line on screen
+// redrawn from where it changed.
+function creaEco(eco, misura) {
   let colonnaInizio = 0; // where the line's echo began
   let colonna = 0; // the cursor's column, from everything written
-  const pronti = []; // handed over, not yet read: Uint8Array pieces and FINE
-  let lettore = null; // a read waiting: { quanti, risolvi }
-  let tasto = null; // a pause waiting: its resolve
-  let chiusa = false;
 
   // Columns a letter takes on screen. Backspace must erase exactly what the
   // terminal drew, so the terminal's own measure (misura) decides, but for the
@@ -57,6 +54,32 @@ function creaLinea(eco, interrompi, misura) {
     return lettera;
   }
 
+  // The line on screen was the letters of prima and becomes those of dopo:
+  // what differs is erased, as many columns as the terminal drew, and written
+  // again. A combining accent sits in its letter's cell, so a change to one
+  // redraws the letter under it.
+  function riga(prima, dopo) {
+    if (prima.length === 0) colonnaInizio = colonna;
+    let uguali = 0;
+    while (uguali < prima.length && uguali < dopo.length && prima[uguali] === dopo[uguali]) ++uguali;
+    const combina = (lettere) => uguali < lettere.length && larghezza(lettere[uguali]) === 0;
+    while (uguali > 0 && (combina(prima) || combina(dopo))) --uguali;
+    const da = colonnaDopo(prima.slice(0, uguali));
+    mostra('\b \b'.repeat(Math.max(0, colonna - da)) + dopo.slice(uguali).map(comeEco).join(''));
+  }
+
+  // A letter more at the end of the line.
+  function aggiungi(prima, lettera) {
+    if (prima.length === 0) colonnaInizio = colonna;
+    mostra(comeEco(lettera));
+  }
+
+  // The line shown again from the cursor, after the program's output.
+  function ripeti(lettere) {
+    colonnaInizio = colonna;
+    mostra(lettere.map(comeEco).join(''));
+  }
+
   // The program's own output moves the cursor too; the echo of a line typed
   // after a prompt starts where the prompt ended.
   function scritto(byte) {
@@ -77,6 +100,33 @@ function creaLinea(eco, interrompi, misura) {
       } else if (b >= 0x20 && (b & 0xc0) !== 0x80) ++colonna;
     }
   }
+
+  return { larghezza, mostra, riga, aggiungi, ripeti, scritto };
+}
+
+// The last letter of a line as the screen shows it: with the combining
+// accents on it. Where it starts, in the line's letters.
+function inizioUltimaLettera(lettere, larghezza) {
+  let n = lettere.length - 1;
+  while (n > 0 && larghezza(lettere[n]) === 0) --n;
+  return Math.max(0, n);
+}
+
+function creaLinea(eco, interrompi, misura, cambiata = () => {}) {
+  const codifica = new TextEncoder();
+  const FINE = null; // in the queue: the input ends here
+  const schermo = creaEco(eco, misura);
+  const larghezza = schermo.larghezza;
+  const mostra = schermo.mostra;
+
+  let riga = []; // the line being typed: one string per letter
+  const pronti = []; // handed over, not yet read: Uint8Array pieces and FINE
+  let lettore = null; // a read waiting: { quanti, risolvi }
+  let tasto = null; // a pause waiting: its resolve
+  let chiusa = false;
+  let sottoUscita = false; // the program wrote since the line's echo began
+
+  // The line, handed over or ended.
 
   function consegna() {
     if (!lettore || pronti.length === 0) return;
@@ -125,51 +175,66 @@ function creaLinea(eco, interrompi, misura) {
     consegna();
   }
 
-  function cancella() {
-    let lettera = riga.pop();
-    if (lettera === undefined) return;
-    // A combining accent and the letter under it are one letter on screen:
-    // erasing the accent alone would leave the line holding less than the
-    // screen shows.
-    while (larghezza(lettera) === 0 && riga.length > 0) lettera = riga.pop();
-    const prima = colonna;
-    const dopo = lettera === '\t' ? colonnaDopo(riga) : prima - larghezza(lettera);
-    mostra('\b \b'.repeat(Math.max(0, prima - dopo)));
+  // Ctrl+D: the text typed so far without a line end, or, on an empty line,
+  // the end of the input.
+  function fineIngresso() {
+    if (riga.length > 0) {
+      passa(riga.join(''));
+      riga = [];
+    } else {
+      pronti.push(FINE);
+    }
+    consegna();
   }
 
+  // Ctrl+C: as a Linux terminal does on an interrupt, what was typed and not
+  // yet read is dropped.
+  function interruzione() {
+    mostra('^C\r\n');
+    riga = [];
+    pronti.length = 0;
+    interrompi();
+  }
+
+  // The line as edited.
+
+  function cambia(lettere) {
+    schermo.riga(riga, lettere);
+    riga = lettere;
+  }
+
+  function cancella() {
+    if (riga.length > 0) cambia(riga.slice(0, inizioUltimaLettera(riga, larghezza)));
+  }
+
+  // One letter typed, or one control key; false once the run is interrupted.
   function lettera(l) {
     switch (l) {
       case '\r':
       case '\n':
         invio();
-        return;
+        return true;
       case '\x7f':
       case '\b':
         cancella();
-        return;
+        return true;
       case '\x15': // Ctrl+U: the whole line
-        while (riga.length > 0) cancella();
-        return;
+        cambia([]);
+        return true;
       case '\x04': // Ctrl+D
-        if (riga.length > 0) {
-          passa(riga.join(''));
-          riga = [];
-        } else {
-          pronti.push(FINE);
-        }
-        consegna();
-        return;
+        fineIngresso();
+        return true;
       case '\x03': // Ctrl+C
-        mostra('^C\r\n');
-        riga = [];
-        interrompi();
-        return;
+        interruzione();
+        return false;
       default:
-        if (riga.length === 0) colonnaInizio = colonna;
+        schermo.aggiungi(riga, l);
         riga.push(l);
-        mostra(comeEco(l));
+        return true;
     }
   }
+
+  // The pause.
 
   // The first letter waiting to be read, taken out of the queue or the line.
   // The queue is bytes, and a read of the program's may have ended inside a
@@ -195,44 +260,83 @@ function creaLinea(eco, interrompi, misura) {
     return null;
   }
 
-  return {
-    scritto,
+  // What a pause waiting takes of dati: a special key's sequence is one key;
+  // otherwise the first letter is, with the combining accents that sit on
+  // it. The rest is typed after it.
+  function premuto(dati) {
+    if (dati[0] === '\x03') {
+      // Ctrl+C ends the program at a pause too, as at a Linux terminal.
+      interruzione();
+      return '';
+    }
+    const risolvi = tasto;
+    tasto = null;
+    let resto = '';
+    if (dati[0] !== '\x1b') {
+      const lettere = [...dati];
+      let n = 1;
+      while (n < lettere.length && larghezza(lettere[n]) === 0) ++n;
+      resto = lettere.slice(n).join('');
+    }
+    risolvi();
+    return resto;
+  }
 
-    // Keys as the terminal reports them: one key press, a paste, or the
-    // letters a composing or on-screen keyboard made.
-    digita(dati) {
-      if (chiusa || dati.length === 0) return;
-      if (tasto && dati === '\x03') {
-        // Ctrl+C ends the program at a pause too, as at a Linux terminal.
-        tasto = null;
-        mostra('^C\r\n');
-        interrompi();
-        return;
-      }
+  function digita(dati) {
+    if (chiusa || dati.length === 0) return;
+    if (tasto) {
+      dati = premuto(dati);
+      if (dati.length === 0) return;
+    }
+    // Arrows, function keys and the like have no meaning on the line.
+    if (dati[0] === '\x1b') return;
+    for (const l of dati) if (!lettera(l)) return;
+  }
+
+  return {
+    // The program's output.
+    scritto(byte) {
+      if (riga.length > 0 && byte.length > 0) sottoUscita = true;
+      schermo.scritto(byte);
+    },
+
+    larghezza,
+
+    // Keys as a terminal reports them: one key press, a paste, or the
+    // letters a composing or on-screen keyboard made. Line ends in them hand
+    // lines over, one by one.
+    digita,
+
+    // The line being typed, as the page's field now holds it, however it
+    // was edited. At a pause, what was added to it is a key and what came
+    // after that key.
+    aggiorna(testo) {
+      if (chiusa) return;
+      const lettere = [...testo];
       if (tasto) {
-        const risolvi = tasto;
-        tasto = null;
-        // A special key's sequence is one key; otherwise the first letter
-        // is, with the combining accents that sit on it, and the rest is typed
-        // after it.
-        let resto = '';
-        if (dati[0] !== '\x1b') {
-          const lettere = [...dati];
-          let n = 1;
-          while (n < lettere.length && larghezza(lettere[n]) === 0) ++n;
-          resto = lettere.slice(n).join('');
-        }
-        risolvi();
-        if (resto.length > 0) this.digita(resto);
+        const prima = riga.join('');
+        if (testo.startsWith(prima) && testo.length > prima.length) digita(testo.slice(prima.length));
         return;
       }
-      // Arrows, function keys and the like have no meaning on the line.
-      if (dati[0] === '\x1b') return;
-      for (const l of dati) lettera(l);
+      cambia(lettere);
+    },
+
+    // The line being typed, as this discipline holds it.
+    testo() {
+      return riga.join('');
+    },
+
+    inPausa() {
+      return tasto !== null;
     },
 
     leggi(quanti) {
       if (chiusa) return Promise.resolve(new Uint8Array(0));
+      // What is left on the line being typed (the end of a paste) was echoed
+      // before the program's output since: it is shown again after the
+      // prompt, where it will be handed over from.
+      if (sottoUscita && riga.length > 0 && pronti.length === 0) schermo.ripeti(riga);
+      sottoUscita = false;
       return new Promise((risolvi) => {
         lettore = { quanti, risolvi };
         consegna();
@@ -240,7 +344,10 @@ function creaLinea(eco, interrompi, misura) {
     },
 
     tasto() {
-      if (chiusa || primaInAttesa() !== null) return Promise.resolve();
+      const lunga = riga.length;
+      const subito = chiusa || primaInAttesa() !== null;
+      if (riga.length !== lunga) cambiata();
+      if (subito) return Promise.resolve();
       return new Promise((risolvi) => {
         tasto = risolvi;
       });

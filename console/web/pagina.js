@@ -1,7 +1,8 @@
 // The page around the program: the terminal (xterm.js) that shows its output
-// and takes the keys, a run from the keyboard or from an answers file, saving
-// what a run wrote, and starting again once it has ended. Each run is a fresh
-// instance of the program, compiled once when the page opens.
+// and the echo of the line typed in the answer field, what a screen reader is
+// told, a run from the keyboard or from an answers file, saving what a run
+// wrote, and starting again once it has ended. Each run is a fresh instance
+// of the program, compiled once when the page opens.
 'use strict';
 
 (function () {
@@ -13,13 +14,21 @@
   const PEZZI_MAX = 1024 * 1024;
   // An answers file is read this much at a time, never whole.
   const LETTURA_MAX = 64 * 1024;
+  // The terminal's letters, in CSS pixels: this size where 80 columns fit,
+  // smaller on a narrow screen (a phone upright) so that they still do, down
+  // to the smallest.
+  const CARATTERE_MAX = 15;
+  const CARATTERE_MIN = 5;
 
   const radice = document.documentElement;
   const risposte = document.getElementById('risposte');
   const salva = document.getElementById('salva');
   const ricomincia = document.getElementById('ricomincia');
   const stato = document.getElementById('stato');
-  const lettore = document.getElementById('lettore');
+  const campo = document.getElementById('riga');
+  const domanda = document.getElementById('domanda');
+  const contenitore = document.getElementById('terminale');
+  const parlato = creaParlato(document.getElementById('parlato'));
 
   // One turn of the page's event loop. The pieces of a file the browser has
   // already read ahead come as promises that resolve at once, and a run that
@@ -47,14 +56,22 @@
     cols: 80,
     rows: 24,
     convertEol: true, // a line feed also returns the cursor, as a Linux terminal's output does
-    // Off unless asked for (the box under the terminal): in that mode the
-    // terminal ignores the letters some on-screen keyboards send. The rows
-    // are text in the page either way.
+    // The terminal only shows: the keys go to the answer field, and a screen
+    // reader hears the live region (parlato.js).
+    disableStdin: true,
     screenReaderMode: false,
     scrollback: 1000,
     fontFamily: 'monospace',
+    fontSize: CARATTERE_MAX,
   });
-  terminale.open(document.getElementById('terminale'));
+  terminale.open(contenitore);
+  // The terminal's own text box takes no focus: Tab would stop in it, and
+  // keys typed there would reach nothing.
+  const suaCasella = contenitore.querySelector('textarea');
+  if (suaCasella) {
+    suaCasella.tabIndex = -1;
+    suaCasella.setAttribute('inert', '');
+  }
   // xterm.js offers no public measure of a letter's columns; its own service
   // is the one that decides where the cursor goes.
   const larghezzaTerminale = terminale._core.unicodeService;
@@ -68,6 +85,54 @@
   function contaVive(quante) {
     vive += quante;
     radice.dataset.vive = String(vive);
+  }
+
+  // The answer field sits over the terminal's cursor, where the echo goes:
+  // an input method's window and a phone's scrolling follow it there.
+  function posizionaCampo() {
+    const area = contenitore.querySelector('.xterm-screen');
+    if (!area) return;
+    const colonna = area.offsetWidth / terminale.cols;
+    const riga = area.offsetHeight / terminale.rows;
+    const x = terminale.buffer.active.cursorX;
+    const y = terminale.buffer.active.cursorY;
+    campo.style.left = area.offsetLeft + x * colonna + 'px';
+    campo.style.top = area.offsetTop + y * riga + 'px';
+    campo.style.width = Math.max(1, terminale.cols - x) * colonna + 'px';
+    campo.style.height = riga + 'px';
+    tieniInVista();
+  }
+
+  // With an on-screen keyboard up, the visual viewport is the part of the
+  // page still seen: the cursor's row is kept inside it.
+  function tieniInVista() {
+    if (document.activeElement !== campo) return;
+    const vista = window.visualViewport;
+    const r = campo.getBoundingClientRect();
+    const alto = vista ? vista.offsetTop : 0;
+    const altezza = vista ? vista.height : window.innerHeight;
+    const margine = r.height;
+    if (r.bottom + margine > alto + altezza) window.scrollBy(0, r.bottom + margine - (alto + altezza));
+    else if (r.top - margine < alto) window.scrollBy(0, r.top - margine - alto);
+  }
+
+  // The largest letters, up to CARATTERE_MAX, with which 80 columns fit the
+  // page's width.
+  function adattaCaratteri() {
+    const disponibile = contenitore.parentElement.clientWidth - (contenitore.offsetWidth - contenitore.clientWidth) -
+                        parseFloat(getComputedStyle(contenitore).paddingLeft) * 2;
+    const area = () => contenitore.querySelector('.xterm-screen').offsetWidth;
+    let dimensione = CARATTERE_MAX;
+    terminale.options.fontSize = dimensione;
+    if (area() > disponibile) {
+      dimensione = Math.floor((dimensione * disponibile / area()) * 4) / 4;
+      terminale.options.fontSize = dimensione;
+      while (area() > disponibile && dimensione > CARATTERE_MIN) {
+        dimensione -= 0.25;
+        terminale.options.fontSize = dimensione;
+      }
+    }
+    posizionaCampo();
   }
 
   function segnala(testo) {
@@ -105,7 +170,11 @@
     const c = file ? corsaDaFile(file) : corsaDaTastiera();
     corsa = c;
     salva.disabled = false;
-    segnala(file ? 'In corso, con le risposte di ' + file.name + '.' : 'In corso.');
+    campoLinea.svuota();
+    parlato.ricomincia();
+    domanda.textContent = '';
+    segnala(file ? 'In corso: il programma legge le risposte dal file ' + file.name + '.'
+                 : 'In corso: il programma aspetta le tue risposte.');
     esegui(c);
   }
 
@@ -150,8 +219,8 @@
         if (this.chiusa) return;
         this.chiudi();
         if (motivo) terminale.write('\r\n' + motivo + '\r\n');
-        this.fine(codice);
-        segnala('Terminato (stato ' + codice + '): un tasto o \u00abRicomincia\u00bb lo avvia di nuovo.');
+        segnala(this.fine(codice));
+        finitaLaCorsa();
       },
     };
   }
@@ -163,28 +232,47 @@
       () => {
         c.interrotta = true;
         c.chiudi();
-        terminale.write('[voci interrotto con Ctrl+C: un tasto o \u00abRicomincia\u00bb lo avvia di nuovo]\r\n');
-        segnala('Interrotto: un tasto o \u00abRicomincia\u00bb lo avvia di nuovo.');
+        terminale.write('[Programma interrotto con Ctrl+C: premi un tasto per ricominciare.]\r\n');
+        segnala('Programma interrotto con Ctrl+C: premi un tasto o \u00abRicomincia\u00bb per riavviarlo.');
+        finitaLaCorsa();
       },
       // How many columns the terminal draws a letter in, by its own tables.
-      (lettera) => larghezzaTerminale.getStringCellWidth(lettera)
+      (lettera) => larghezzaTerminale.getStringCellWidth(lettera),
+      () => campoLinea.riallinea()
     );
-    c.digita = (dati) => linea.digita(dati);
-    c.leggi = (quanti) => linea.leggi(quanti);
-    c.tasto = () => linea.tasto();
+    c.linea = linea;
+    // The program waits: what it wrote since it last waited is said, and its
+    // last line is what the answer field answers.
+    function attende() {
+      const dette = parlato.di();
+      if (dette.length > 0) domanda.textContent = dette[dette.length - 1];
+    }
+    c.leggi = (quanti) => {
+      attende();
+      return linea.leggi(quanti);
+    };
+    c.tasto = () => {
+      attende();
+      return linea.tasto();
+    };
     c.scrivi = (byte) => {
       if (c.chiusa) return;
       c.uscita.aggiungi(byte);
       linea.scritto(byte);
+      parlato.scritto(byte);
       terminale.write(byte.slice());
     };
     c.chiudi = () => {
       c.chiusa = true;
       linea.chiudi();
+      campoLinea.svuota();
     };
     c.fine = (codice) => {
-      terminale.write('[voci \u00e8 terminato con stato ' + codice +
-                      ': un tasto o \u00abRicomincia\u00bb lo avvia di nuovo]\r\n');
+      parlato.di();
+      // Within the terminal's 80 columns; the status line under it says more.
+      terminale.write('[Programma terminato (codice di uscita ' + codice + '): premi un tasto per ricominciare.]\r\n');
+      return 'Programma terminato (codice di uscita ' + codice +
+             '): premi un tasto o \u00abRicomincia\u00bb per riavviarlo.';
     };
     return c;
   }
@@ -236,7 +324,6 @@
       }
     };
     c.tasto = () => Promise.resolve();
-    c.digita = () => {};
     c.scrivi = (byte) => {
       if (c.chiusa) return;
       c.uscita.aggiungi(byte);
@@ -252,24 +339,68 @@
       if (flusso) flusso.lettore.cancel().catch(() => {});
     };
     c.fine = (codice) => {
-      terminale.write('\r\n[fine delle risposte: stato ' + codice + ', ' + c.uscita.totale + ' byte scritti]\r\n' +
-                      '[\u00abSalva l\'uscita\u00bb li salva in uscita.txt]\r\n' +
-                      '[un tasto o \u00abRicomincia\u00bb avvia voci dalla tastiera]\r\n');
+      const righe = [
+        'Fine delle risposte: programma terminato (codice di uscita ' + codice + ').',
+        'Ha scritto ' + c.uscita.totale + ' byte: \u00abSalva l\'uscita\u00bb li salva nel file uscita.txt.',
+        'Premi un tasto o \u00abRicomincia\u00bb per ricominciare dalla tastiera.',
+      ];
+      terminale.write('\r\n' + righe.map((riga) => '[' + riga + ']\r\n').join(''));
+      return righe.join(' ');
     };
     return c;
   }
 
-  terminale.onData((dati) => {
-    if (corsa && !corsa.chiusa) corsa.digita(dati);
-    else avvia(null);
+  const campoLinea = creaCampo(campo, {
+    linea: () => (corsa && !corsa.chiusa && corsa.daTastiera ? corsa.linea : null),
+    finita: () => !corsa || corsa.chiusa,
+    riavvia: () => avvia(null),
+    selezione: () => terminale.getSelection(),
   });
+
+  // After a control is used, the keys go to the answer again.
+  function allaRisposta() {
+    campo.focus({ preventScroll: true });
+    tieniInVista();
+  }
+
+  // A run that ends leaves the keys to the answer field (a key there starts
+  // the next run), unless they are on a control now.
+  function finitaLaCorsa() {
+    const attivo = document.activeElement;
+    if (!attivo || attivo === document.body || attivo === campo) allaRisposta();
+  }
+
+  // A tap or a click on the terminal gives the keys (and on a phone its
+  // keyboard) to the answer; a drag still selects the terminal's text.
+  contenitore.addEventListener('click', () => {
+    if (!terminale.hasSelection()) allaRisposta();
+  });
+
+  // Text selected in the terminal is copied with the usual keys where the
+  // focus is not in the answer (there, campo.js copies it).
+  document.addEventListener('copy', (e) => {
+    if (document.activeElement === campo || !terminale.hasSelection()) return;
+    e.preventDefault();
+    e.clipboardData.setData('text/plain', terminale.getSelection());
+  });
+
+  // Text dragged onto the terminal is typed where the answer is.
+  contenitore.addEventListener('dragover', (e) => e.preventDefault());
+  contenitore.addEventListener('drop', (e) => campoLinea.lasciato(e));
+
+  terminale.onCursorMove(posizionaCampo);
+  terminale.onWriteParsed(posizionaCampo);
+  campo.addEventListener('focus', tieniInVista);
+  window.addEventListener('resize', adattaCaratteri);
+  if (window.visualViewport) window.visualViewport.addEventListener('resize', tieniInVista);
 
   risposte.addEventListener('change', () => {
     const file = risposte.files[0];
     risposte.value = ''; // the same file chosen again is a new run
     if (file) avvia(file);
-    terminale.focus();
+    allaRisposta();
   });
+  risposte.addEventListener('cancel', allaRisposta);
 
   salva.addEventListener('click', () => {
     if (!corsa) return;
@@ -281,19 +412,15 @@
     a.click();
     a.remove();
     setTimeout(() => URL.revokeObjectURL(indirizzo), 60000);
-    terminale.focus();
-  });
-
-  lettore.addEventListener('change', () => {
-    terminale.options.screenReaderMode = lettore.checked;
-    terminale.focus();
+    allaRisposta();
   });
 
   ricomincia.addEventListener('click', () => {
     avvia(null);
-    terminale.focus();
+    allaRisposta();
   });
 
+  adattaCaratteri();
   avvia(null);
-  terminale.focus();
+  allaRisposta();
 })();

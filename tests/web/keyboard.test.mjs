@@ -8,18 +8,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import { launch, openPage, runNumber, waitForScreen, waitForState } from './browser.mjs';
-import { closing, entry, entryHeader, exactly, listing, pause, title } from './screens.mjs';
-
-const ended = '[voci \u00e8 terminato con stato 0: un tasto o \u00abRicomincia\u00bb lo avvia di nuovo]';
-
-async function expectScreen(page, text, what) {
-  await waitForScreen(page, exactly(text), what);
-}
-
-async function typeLine(page, text) {
-  await page.keyboard.type(text);
-  await page.keyboard.press('Enter');
-}
+import { closing, ended, entry, entryHeader, expectScreen, interrupted, listing, pause, title, typeLine } from './dialogue.mjs';
 
 async function ctrl(page, key) {
   await page.keyboard.down('Control');
@@ -181,7 +170,7 @@ test('a paste of several words is typed text', async () => {
   await page.evaluate(() => {
     const data = new DataTransfer();
     data.setData('text/plain', '3 uno due\ntre\n');
-    document.querySelector('#terminale textarea').dispatchEvent(
+    document.activeElement.dispatchEvent(
       new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
   });
   await waitForScreen(page, (rows) => rows.some((row) => row.startsWith('Premere un tasto')), 'the pause');
@@ -202,7 +191,6 @@ test('keys typed ahead of the prompts wait for their reads', async () => {
 
 test('Ctrl+C ends the run, at a prompt and at a pause; a key starts it again', async () => {
   const page = await openPage(chromium.browser);
-  const interrupted = '[voci interrotto con Ctrl+C: un tasto o \u00abRicomincia\u00bb lo avvia di nuovo]';
   let run = await runNumber(page);
   await page.keyboard.type('1');
   await ctrl(page, 'c');
@@ -235,29 +223,18 @@ test('letters from a composing keyboard arrive once, as UTF-8', async () => {
   await page.close();
 });
 
-test('the screen-reader mode, ticked, puts the dialogue in an accessible tree', async () => {
-  const page = await openPage(chromium.browser);
-  await page.click('#lettore');
-  await page.waitForFunction(
-    () => document.querySelector('.xterm-accessibility-tree')?.textContent.includes('Digita il nunmero'),
-    { timeout: 30000 });
-  await page.focus('#terminale textarea');
-  await typeLine(page, '0');
-  await waitForScreen(page, (rows) => rows.some((row) => row.startsWith('Premere un tasto')), 'the pause');
-  await page.close();
-});
-
 // On a tablet the on-screen keyboard opens for the element that has the
-// focus after a tap: the tap must give it to the terminal's own text box, and
-// the keys then reach the program.
+// focus after a tap: the tap must give it to the answer field, and the keys
+// then reach the program.
 test('a tap on the terminal gives it the keyboard', async () => {
   const page = await openPage(chromium.browser);
   await page.setViewport({ width: 800, height: 600, hasTouch: true });
   await page.evaluate(() => document.activeElement?.blur());
-  assert.equal(await page.evaluate(() => document.activeElement?.matches('#terminale textarea') ?? false), false);
+  const editing = () => document.activeElement?.matches('input[type=text], textarea') ?? false;
+  assert.equal(await page.evaluate(editing), false);
   const box = await (await page.$('#terminale')).boundingBox();
   await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
-  await page.waitForFunction(() => document.activeElement?.matches('#terminale textarea'), { timeout: 30000 });
+  await page.waitForFunction(editing, { timeout: 30000 });
   await typeLine(page, '0');
   await waitForScreen(page, (rows) => rows.some((row) => row.startsWith('Premere un tasto')), 'the pause');
   await page.close();

@@ -45,8 +45,12 @@ test('the page holds the rule ahead of the line discipline, and its policy allow
     const empty = path.join(scratch, 'empty');
     fs.writeFileSync(empty, '');
     const out = path.join(scratch, 'voci.html');
+    // The page's scripts in the order the build lists them.
+    const cmake = fs.readFileSync(path.join(root, 'cmake', 'web.cmake'), 'utf8');
+    const listed = cmake.match(/^set\(voci_web_scripts ([^)]*)\)/m);
+    assert.ok(listed, 'cmake/web.cmake lists no voci_web_scripts');
     execFileSync(process.execPath, [path.join(root, 'cmake', 'web_page.js'), out, path.join(web, 'voci.html'),
-      empty, empty, empty, empty, ...['lettere.js', 'linea.js', 'pagina.js'].map((f) => path.join(web, f))]);
+      empty, empty, empty, empty, ...listed[1].trim().split(/\s+/).map((f) => path.join(web, f))]);
     const page = fs.readFileSync(out, 'utf8');
 
     const policy = page.match(/http-equiv="Content-Security-Policy" content="([^"]*)"/)[1];

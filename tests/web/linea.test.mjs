@@ -60,3 +60,34 @@ test('a pause takes one whole letter of a line handed over, and leaves the rest'
     assert.equal((await readAll(linea)).toString('utf8'), left, JSON.stringify(typed));
   }
 });
+
+// An interrupt drops what was typed after it, as a Linux terminal discards
+// pending input: none of it is echoed, none handed over, and its line ends
+// run no Enter.
+test('a Ctrl+C in typed text ends the input there', async () => {
+  for (const typed of ['1\x03uno\ndue\n', 'uno\ndue\x03tre\n', '\x03\x04\x04']) {
+    let echoed = '';
+    let interrupts = 0;
+    const linea = context.creaLinea((text) => (echoed += text), () => ++interrupts, () => 1);
+    linea.digita(typed);
+    const cut = typed.indexOf('\x03');
+    assert.equal(interrupts, 1, JSON.stringify(typed));
+    assert.equal(echoed, typed.slice(0, cut).replace(/\n/g, '\r\n') + '^C\r\n', JSON.stringify(typed));
+    // Here nothing closes the line on an interrupt: the end of the input
+    // typed now is what comes next.
+    linea.digita('\x04');
+    assert.equal((await readAll(linea)).toString(), '', `${JSON.stringify(typed)}: input handed over after Ctrl+C`);
+  }
+});
+
+// The page ends a run on Ctrl+C by closing its line: a pause waiting then
+// returns, so that the program's instance ends rather than waiting for ever.
+test('Ctrl+C at a pause lets the pause return once the line is closed', async () => {
+  const linea = context.creaLinea(() => {}, () => linea.chiudi(), () => 1);
+  const paused = linea.tasto();
+  linea.digita('\x03');
+  const result = await Promise.race([paused.then(() => 'returned'),
+                                     new Promise((resolve) => setTimeout(() => resolve('still waiting'), 2000))]);
+  assert.equal(result, 'returned');
+  assert.equal((await linea.leggi(16)).length, 0, 'a read after the interrupt is not the end of the input');
+});

@@ -9,6 +9,9 @@ export const question = '\n\n\tVuoi riprovare ? < s / n >';
 export const pause = 'Premere un tasto per continuare . . . ';
 export const closing = "\n\n\t\t\tProgramma terminato\n\n\n\n\t\tPelgarto Demorsio 3 AS INF 6-2-'10\n\n\n" +
                        '\t\t I.T.I.S. Nevaro Quarzeti - Torvea\n\n\n\t\t' + pause;
+// The page's own lines under a run that ended, or was ended with Ctrl+C.
+export const ended = '[Programma terminato (codice di uscita 0): premi un tasto per ricominciare.]';
+export const interrupted = '[Programma interrotto con Ctrl+C: premi un tasto per ricominciare.]';
 
 // The rows a Linux terminal shows for this text written on a cleared screen:
 // tabs to the next multiple of 8, no spaces kept at a row's end.

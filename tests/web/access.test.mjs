@@ -1,0 +1,313 @@
+// The page for a screen reader and for the keyboard alone. axe-core (pinned
+// in tools/web) checks it against WCAG 2.2 A and AA at the title, a pause,
+// the listing and the end; the accessibility tree holds every prompt as
+// text, and the answer field by an Italian name; the live region says each
+// screen, and no more than it. Tab and Shift+Tab leave the answer, every
+// control is reached and used from the keyboard with its focus shown, and
+// the focus comes back to the answer.
+
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { catchDownloads, launch, LIMIT_MS, runNumber, saveOutput, waitForScreen, waitForState } from './browser.mjs';
+import { closing, devices, entry, expectScreen, listing, openOn, pause, softType, title, typeLine } from './dialogue.mjs';
+
+const axeSource = fs.readFileSync(path.join(process.env.VOCI_WEB_MODULES, 'axe-core', 'axe.min.js'), 'utf8');
+const transcripts = process.env.TRANSCRIPTS_DIR;
+
+let chromium, session, downloads;
+before(async () => {
+  downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'voci-access-'));
+  chromium = await launch();
+  session = await catchDownloads(chromium.browser, downloads);
+});
+after(async () => {
+  await chromium?.close();
+  fs.rmSync(downloads, { recursive: true, force: true });
+});
+
+// axe-core in the page (its policy set aside for this script alone, by the
+// browser), run against WCAG 2.0, 2.1 and 2.2, A and AA.
+async function violations(page) {
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ content: axeSource });
+  const result = await page.evaluate(() =>
+    window.axe.run(document, { runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa'] },
+                               resultTypes: ['violations'] }));
+  return result.violations.map((v) => `${v.id} (${v.impact}): ${v.help}\n  ` +
+                                      v.nodes.map((n) => n.target.join(' ') + ': ' + n.failureSummary).join('\n  '));
+}
+
+async function expectNoViolation(page, where) {
+  const found = await violations(page);
+  assert.deepEqual(found, [], `axe-core at ${where}:\n${found.join('\n')}`);
+}
+
+// The texts of the accessibility tree, as a screen reader gets them.
+async function treeTexts(page) {
+  const tree = await page.accessibility.snapshot({ interestingOnly: false });
+  const texts = [];
+  const visit = (node) => {
+    if (node.name) texts.push(node.name.replace(/\s+/g, ' ').trim());
+    for (const child of node.children || []) visit(child);
+  };
+  visit(tree);
+  return texts;
+}
+
+async function spoken(page) {
+  return page.evaluate(() => [...document.querySelectorAll('[role=log] p')].map((p) => p.textContent));
+}
+
+function untilSpoken(page, line) {
+  return page.waitForFunction(
+    (line) => [...document.querySelectorAll('[role=log] p')].some((p) => p.textContent === line),
+    { timeout: LIMIT_MS, polling: 'mutation' }, line);
+}
+
+test('axe-core finds no violation at the title, a pause, the listing and the end', async () => {
+  for (const viewport of [undefined, devices.phone360]) {
+    const page = await openOn(chromium.browser, { viewport, bypassCSP: true });
+    const where = viewport ? 'on a phone' : 'on a desktop';
+    await expectNoViolation(page, `the title, ${where}`);
+    await typeLine(page, '1');
+    await typeLine(page, 'uno');
+    await expectScreen(page, entry(['uno']) + '\n\n' + pause, 'the pause');
+    await expectNoViolation(page, `the pause, ${where}`);
+    await page.keyboard.press('x');
+    await expectScreen(page, listing(['uno']), 'the listing');
+    await expectNoViolation(page, `the listing, ${where}`);
+    await typeLine(page, 'n');
+    await expectScreen(page, closing, 'the closing screen');
+    await page.keyboard.press('x');
+    await waitForState(page, 'finito');
+    await expectNoViolation(page, `the end, ${where}`);
+    await page.close();
+  }
+});
+
+// The page says what it is above the terminal, in Italian, naming the keys
+// and the control it tells the student to use.
+test('a heading and a line in Italian say what the page is and how to answer', async () => {
+  const page = await openOn(chromium.browser);
+  const said = await page.evaluate(() => {
+    const heading = document.querySelector('h1');
+    const line = heading?.nextElementSibling;
+    const terminal = document.getElementById('terminale');
+    return {
+      lang: document.documentElement.lang,
+      heading: heading?.textContent ?? '',
+      line: line?.textContent.replace(/\s+/g, ' ') ?? '',
+      above: !!line && !!(line.compareDocumentPosition(terminal) & Node.DOCUMENT_POSITION_FOLLOWING),
+      controls: [...document.querySelectorAll('label, button')].map((c) => c.textContent.trim()),
+    };
+  });
+  assert.equal(said.lang, 'it');
+  assert.match(said.heading, /voci/);
+  assert.ok(said.above, 'the line is not above the terminal');
+  for (const words of ['Invio', 'Ctrl+V'])
+    assert.ok(said.line.includes(words), `the line does not say ${words}: ${said.line}`);
+  const named = [...said.line.matchAll(/\u00ab([^\u00bb]+)\u00bb/g)].map((m) => m[1]);
+  assert.ok(named.length > 0, 'the line names no control');
+  for (const name of named) assert.ok(said.controls.includes(name), `the line names "${name}", which is not a control`);
+  await page.close();
+});
+
+// Each prompt in the tree as text, the answer field named in Italian and
+// described by the prompt it answers; nothing in English from the terminal.
+test('the accessibility tree holds each prompt, and the answer field by an Italian name', async () => {
+  const page = await openOn(chromium.browser);
+  const prompts = [
+    [null, 'Digita il nunmero delle voci che vuoi inserire :'],
+    ['2', 'Inserisci il 1 dato :'],
+    ['uno', 'Inserisci il 2 dato :'],
+    ['due', 'Premere un tasto per continuare . . .'],
+    [' ', 'Vuoi riprovare ? < s / n >'],
+    ['n', 'Premere un tasto per continuare . . .'],
+  ];
+  for (const [answer, prompt] of prompts) {
+    if (answer === ' ') await page.keyboard.press('Space');
+    else if (answer !== null) await typeLine(page, answer);
+    await untilSpoken(page, prompt);
+    const texts = await treeTexts(page);
+    assert.ok(texts.includes(prompt), `"${prompt}" not in the accessibility tree:\n${texts.join('\n')}`);
+    const field = await page.evaluate(() => {
+      const f = document.activeElement;
+      return { tag: f.tagName, type: f.type, labels: [...f.labels].map((l) => l.textContent),
+               described: (f.getAttribute('aria-describedby') || '').split(' ')
+                 .map((id) => document.getElementById(id)?.textContent).join(' ') };
+    });
+    assert.deepEqual([field.tag, field.type, field.labels], ['INPUT', 'text', ['Risposta']]);
+    assert.equal(field.described, prompt, 'the answer field is described by its prompt');
+  }
+  const tree = await page.accessibility.snapshot();
+  const boxes = [];
+  const visit = (node) => {
+    if (node.role === 'textbox') boxes.push(node.name);
+    for (const child of node.children || []) visit(child);
+  };
+  visit(tree);
+  assert.deepEqual(boxes, ['Risposta'], 'the text boxes a screen reader finds, by name');
+  await page.close();
+});
+
+// The live region says each screen's lines, without its layout (tabs,
+// padding) and without what the screen before it said; the echo of what was
+// typed is not said again (the field says it).
+test('the live region says each new screen and prompt, in plain words', async () => {
+  const page = await openOn(chromium.browser);
+  await untilSpoken(page, 'Digita il nunmero delle voci che vuoi inserire :');
+  assert.deepEqual(await spoken(page), ['Caricamento di un array presente nel main,', 'attraverso una funzione',
+                                        'Digita il nunmero delle voci che vuoi inserire :']);
+  await typeLine(page, '2');
+  await untilSpoken(page, 'Inserisci il 1 dato :');
+  assert.deepEqual(await spoken(page), ['Inserimento dati', 'Inserisci il 1 dato :']);
+  await typeLine(page, 'ciao');
+  await untilSpoken(page, 'Inserisci il 2 dato :');
+  assert.deepEqual(await spoken(page), ['Inserimento dati', 'Inserisci il 1 dato :', 'Inserisci il 2 dato :']);
+  await typeLine(page, 'mondo');
+  await untilSpoken(page, 'Premere un tasto per continuare . . .');
+  await page.keyboard.press('x');
+  await untilSpoken(page, 'Vuoi riprovare ? < s / n >');
+  assert.deepEqual(await spoken(page), ['Visualizzazione dati', 'dato 1 : ciao', 'dato 2 : mondo',
+                                        'Vuoi riprovare ? < s / n >']);
+  const region = await page.evaluate(() => {
+    const log = document.querySelector('[role=log]');
+    return { live: getComputedStyle(log).display !== 'none' && !log.closest('[aria-hidden=true]'),
+             text: log.textContent };
+  });
+  assert.ok(region.live, 'the live region is hidden from screen readers');
+  assert.ok(!/[\t\u00a0\u2500-\u259f]/.test(region.text), 'layout or drawing characters in what is said');
+  await page.close();
+});
+
+// A screen-reader user on a tablet types with the on-screen keyboard into
+// the same field: its text reaches the program.
+test('the on-screen keyboard path works with a screen reader\'s field', async () => {
+  const page = await openOn(chromium.browser, { viewport: devices.tablet });
+  const input = await page.createCDPSession();
+  await softType(input, '1');
+  await page.keyboard.press('Enter');
+  await untilSpoken(page, 'Inserisci il 1 dato :');
+  await softType(input, 'citt\u00e0');
+  await page.keyboard.press('Enter');
+  await untilSpoken(page, 'Premere un tasto per continuare . . .');
+  await softType(input, 'x');
+  await untilSpoken(page, 'dato 1 : citt\u00e0');
+  await page.close();
+});
+
+// Where the focus is, as a selector of the page's own.
+function focused(page) {
+  return page.evaluate(() => {
+    const f = document.activeElement;
+    if (!f || f === document.body) return 'body';
+    return f.id ? '#' + f.id : f.tagName.toLowerCase();
+  });
+}
+
+// The focus ring of what has the focus: its own, or its box's (the answer
+// field sits in the terminal, whose outline shows it).
+function focusRing(page) {
+  return page.evaluate(() => {
+    const f = document.activeElement;
+    const ring = f.id === 'riga' ? document.getElementById('terminale') : f;
+    const style = getComputedStyle(ring);
+    return { style: style.outlineStyle, width: parseFloat(style.outlineWidth), color: style.outlineColor };
+  });
+}
+
+test('Tab and Shift+Tab leave the answer; every control has a visible focus', async () => {
+  const page = await openOn(chromium.browser);
+  await typeLine(page, '1'); // "Salva l'uscita" is enabled by then anyway
+  const answer = await focused(page);
+  const order = [];
+  for (let i = 0; i < 3; ++i) {
+    await page.keyboard.press('Tab');
+    order.push(await focused(page));
+    assert.notEqual(order.at(-1), answer, `Tab ${i + 1} left the focus in the answer`);
+    const ring = await focusRing(page);
+    assert.ok(ring.style !== 'none' && ring.width >= 2, `${order.at(-1)}: no visible focus (${JSON.stringify(ring)})`);
+  }
+  assert.deepEqual(order, ['#risposte', '#salva', '#ricomincia']);
+  for (let i = 0; i < 3; ++i) {
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+  }
+  assert.equal(await focused(page), answer);
+  const ring = await focusRing(page);
+  assert.ok(ring.style !== 'none' && ring.width >= 2, `the answer: no visible focus (${JSON.stringify(ring)})`);
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  assert.notEqual(await focused(page), answer, 'Shift+Tab stays in the answer');
+  // No Tab reached the line: the word is still to be typed, and nothing of
+  // it was typed by the Tabs.
+  await page.focus('#terminale input, #terminale textarea');
+  await typeLine(page, 'uno');
+  await expectScreen(page, entry(['uno']) + '\n\n' + pause, 'the pause, the word as typed');
+  // At a pause too: Tab is not the key it waits for.
+  await page.keyboard.press('Tab');
+  assert.notEqual(await focused(page), answer, 'Tab at a pause stays in the answer');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  assert.equal(await focused(page), answer);
+  // The function keys stay the browser's: not taken, not held back.
+  await page.evaluate(() => {
+    window.vociHeldBack = [];
+    window.addEventListener('keydown', (e) => window.vociHeldBack.push(e.defaultPrevented));
+  });
+  await page.keyboard.press('F5');
+  await page.keyboard.press('F11');
+  assert.deepEqual(await page.evaluate(() => window.vociHeldBack), [false, false]);
+  await expectScreen(page, entry(['uno']) + '\n\n' + pause, 'still the pause after the function keys');
+  await page.keyboard.press('x');
+  await expectScreen(page, listing(['uno']), 'the listing, after the key the pause waited for');
+  await page.close();
+});
+
+test('the controls work from the keyboard, and the focus comes back to the answer', async () => {
+  const page = await openOn(chromium.browser);
+  await typeLine(page, '0');
+  await expectScreen(page, entryHeader0() + pause, 'the pause');
+
+  // "Salva l'uscita", with Enter.
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(page), '#salva');
+  const saved = new Promise((resolve) => session.once('Browser.downloadWillBegin', resolve));
+  await page.keyboard.press('Enter');
+  await saved;
+  await page.waitForFunction(() => document.activeElement?.id === 'riga', { timeout: LIMIT_MS });
+
+  // "Ricomincia", with Space: a new run, and the keys reach it.
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(page), '#ricomincia');
+  const run = await runNumber(page);
+  await page.keyboard.press('Space');
+  await waitForState(page, 'in-corso', run + 1);
+  assert.equal(await focused(page), '#riga');
+  await expectScreen(page, title, 'the title of the new run');
+  await typeLine(page, '0');
+  await expectScreen(page, entryHeader0() + pause, 'the pause of the new run');
+
+  // An answers file: its run ends, and a key then starts one from the keyboard.
+  const file = await page.$('#risposte');
+  await file.uploadFile(path.join(transcripts, 'main_path.in'));
+  await waitForState(page, 'finito', run + 2);
+  assert.equal(await focused(page), '#riga');
+  await page.keyboard.press('k');
+  await waitForState(page, 'in-corso', run + 3);
+  await expectScreen(page, title, 'the title of a run from the keyboard');
+  await page.close();
+});
+
+function entryHeader0() {
+  return '\n\n\t\t Inserimento dati \n\n\n\n';
+}
