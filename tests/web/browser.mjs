@@ -141,16 +141,19 @@ export async function waitForScreen(page, check, what = 'the screen') {
 // the status line announced since the page was opened (or since they were
 // first asked for): a note of every text it showed, kept in the page by the
 // test, which sees each text even when two follow in one task.
+// In the page: the note, kept from now on (engines.mjs runs it in every engine).
+export function noteStatus() {
+  if (window.vociStati) return;
+  const stato = document.getElementById('stato');
+  window.vociStati = [stato.textContent];
+  new MutationObserver((records) => {
+    for (const record of records)
+      for (const node of record.addedNodes) window.vociStati.push(node.textContent);
+  }).observe(stato, { childList: true });
+}
+
 async function watchStatus(page) {
-  await page.evaluate(() => {
-    if (window.vociStati) return;
-    const stato = document.getElementById('stato');
-    window.vociStati = [stato.textContent];
-    new MutationObserver((records) => {
-      for (const record of records)
-        for (const node of record.addedNodes) window.vociStati.push(node.textContent);
-    }).observe(stato, { childList: true });
-  });
+  await page.evaluate(noteStatus);
 }
 
 function stateOf(texts) {

@@ -30,7 +30,7 @@ import path from 'node:path';
 import { createRequire } from 'node:module';
 
 import * as chromium from './browser.mjs';
-import { LIMIT_MS, PAGE_URL, within } from './browser.mjs';
+import { LIMIT_MS, noteStatus, PAGE_URL, within } from './browser.mjs';
 
 const require = createRequire(path.join(process.env.VOCI_WEB_MODULES, 'x.js'));
 
@@ -601,18 +601,6 @@ function withCommonSteps(tab) {
     },
   });
   return tab;
-}
-
-// In the page: a note of every text the status line shows from now on, each
-// seen even when two follow in one task (browser.mjs keeps the same note).
-function noteStatus() {
-  if (window.vociStati) return;
-  const stato = document.getElementById('stato');
-  window.vociStati = [stato.textContent];
-  new MutationObserver((records) => {
-    for (const record of records)
-      for (const node of record.addedNodes) window.vociStati.push(node.textContent);
-  }).observe(stato, { childList: true });
 }
 
 // In the page: resolves on the next change under the element, or after a while.
