@@ -4,14 +4,20 @@
 // Content-Security-Policy allows those scripts by their hashes, the program's
 // compilation, and inline styles; nothing may be fetched or sent.
 //
+// The picture of main's table brings its script, its styles and the table's
+// shape and place (as JSON in a script element the browser does not run).
+//
 //   node web_page.js OUT TEMPLATE XTERM_CSS XTERM_JS PROGRAM_JS PROGRAM_WASM LINEA_JS PAGINA_JS
+//                    TABELLA_JS TABELLA_CSS TABELLA_JSON
 'use strict';
 const crypto = require('crypto');
 const fs = require('fs');
 
-const [out, template, xtermCss, xtermJs, programJs, programWasm, lineaJs, paginaJs] = process.argv.slice(2);
-if (!paginaJs) {
-  console.error('usage: node web_page.js OUT TEMPLATE XTERM_CSS XTERM_JS PROGRAM_JS PROGRAM_WASM LINEA_JS PAGINA_JS');
+const [out, template, xtermCss, xtermJs, programJs, programWasm, lineaJs, paginaJs, tabellaJs, tabellaCss,
+       tabellaJson] = process.argv.slice(2);
+if (!tabellaJson) {
+  console.error('usage: node web_page.js OUT TEMPLATE XTERM_CSS XTERM_JS PROGRAM_JS PROGRAM_WASM LINEA_JS PAGINA_JS ' +
+                'TABELLA_JS TABELLA_CSS TABELLA_JSON');
   process.exit(2);
 }
 
@@ -34,6 +40,7 @@ const scripts = {
   PROGRAM_JS: text(programJs),
   LINEA_JS: text(lineaJs),
   PAGINA_JS: text(paginaJs),
+  TABELLA_JS: text(tabellaJs),
 };
 const hashes = Object.values(scripts).map(
   (script) => `'sha256-${crypto.createHash('sha256').update(script, 'utf8').digest('base64')}'`
@@ -52,6 +59,8 @@ const csp = [
 const values = {
   CSP: csp,
   XTERM_CSS: text(xtermCss),
+  TABELLA_CSS: text(tabellaCss),
+  TABELLA_JSON: text(tabellaJson),
   WASM_BASE64: fs.readFileSync(programWasm).toString('base64'),
   ...scripts,
 };

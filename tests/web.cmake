@@ -11,7 +11,7 @@ if(NOT EXISTS ${VOCI_WEB_MODULES}/puppeteer-core/package.json)
     "no puppeteer-core: npm ci --prefix tools/web --cache tools/web/cache/npm --ignore-scripts --no-audit --no-fund")
   return()
 endif()
-foreach(name IN ITEMS transcripts keyboard offline files linea)
+foreach(name IN ITEMS transcripts keyboard offline files linea tabella)
   add_test(NAME web_${name} COMMAND ${VOCI_TOOL_node} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/web/${name}.test.mjs)
   set_tests_properties(web_${name} PROPERTIES
     ENVIRONMENT "VOCI_PAGE=${VOCI_WEB_PAGE};VOCI_CHROMIUM=${VOCI_TOOL_chromium};VOCI_WEB_MODULES=${VOCI_WEB_MODULES};TRANSCRIPTS_DIR=${CMAKE_CURRENT_SOURCE_DIR}/transcripts;VOCI_NATIVE=$<TARGET_FILE:voci>"

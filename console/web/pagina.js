@@ -61,6 +61,12 @@
 
   let corsa = null; // the run going on, or the last one
   let numeroCorsa = 0;
+  // The picture of main's table (tabella.js); "Avanti" runs the last answers
+  // file again, one word at a time.
+  let ultimoFile = null;
+  const tabella = creaTabella(document.getElementById('tabella'), () => {
+    if (ultimoFile) avvia(ultimoFile, true);
+  });
   let vive = 0; // instances of the program not yet ended, a run given up included
 
   function contaVive(quante) {
@@ -100,13 +106,19 @@
     };
   }
 
-  function avvia(file) {
-    if (corsa) corsa.chiudi();
+  function avvia(file, aPassi = false) {
+    if (corsa) {
+      corsa.chiudi();
+      corsa.tabella.fine();
+    }
     ++numeroCorsa;
     const c = file ? corsaDaFile(file) : corsaDaTastiera();
+    c.tabella = tabella.corsa(c, aPassi);
+    if (file) ultimoFile = file;
     corsa = c;
     salva.disabled = false;
-    segnala(file ? 'In corso, con le risposte di ' + file.name + '.' : 'In corso.', 'in-corso');
+    segnala(aPassi ? 'Una parola alla volta, con le risposte di ' + file.name + ': \u00abAvanti\u00bb per la seguente.'
+            : file ? 'In corso, con le risposte di ' + file.name + '.' : 'In corso.', 'in-corso');
     esegui(c);
   }
 
@@ -119,15 +131,18 @@
       const modulo = await creaVoci({
         wasmBinary: wasm,
         voci: c,
+        tabella: c.tabella,
         onExit: (codice) => c.finita(codice),
         onAbort: (motivo) => c.finita(-1, String(motivo)),
       });
+      c.tabella.avvia(modulo);
       const codice = await modulo.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });
       modulo._exit(codice);
     } catch (errore) {
       if (!(errore && errore.name === 'ExitStatus')) // the way exit leaves
         c.finita(-1, String(errore));
     } finally {
+      c.tabella.fine();
       contaVive(-1);
     }
   }
