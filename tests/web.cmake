@@ -17,3 +17,11 @@ foreach(name IN ITEMS transcripts keyboard offline files linea tabella)
     ENVIRONMENT "VOCI_PAGE=${VOCI_WEB_PAGE};VOCI_CHROMIUM=${VOCI_TOOL_chromium};VOCI_WEB_MODULES=${VOCI_WEB_MODULES};TRANSCRIPTS_DIR=${CMAKE_CURRENT_SOURCE_DIR}/transcripts;VOCI_NATIVE=$<TARGET_FILE:voci>"
     TIMEOUT 300)
 endforeach()
+# The table made 7 rows of 40 bytes in a copy of the exercise, which is built
+# and run natively and then built as the page: the picture's tests run
+# against that page, at that size.
+add_test(NAME web_resized_table COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/resized_table_test.sh ${PROJECT_SOURCE_DIR}
+  ${CMAKE_CXX_COMPILER} page)
+set_tests_properties(web_resized_table PROPERTIES
+  ENVIRONMENT "CMAKE=${CMAKE_COMMAND};VOCI_NODE=${VOCI_TOOL_node};VOCI_CHROMIUM=${VOCI_TOOL_chromium};VOCI_WEB_MODULES=${VOCI_WEB_MODULES}"
+  TIMEOUT 900)

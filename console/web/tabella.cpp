@@ -7,7 +7,8 @@
 // them. The names, and the row width in the parameter's type, come from
 // voci.cpp's debug information, in tabella_forma.h, made at build time.
 //
-// A picture that is hidden hears nothing: the page turns the calls on.
+// A picture that is hidden hears nothing but the first screen: the page turns
+// the calls on.
 
 #include <emscripten.h>
 
@@ -91,9 +92,13 @@ void leggi_parola_seguita(std::istream& in, char* riga, std::size_t dimensione, 
         voci_tabella_passo();
 }
 
+// The first screen comes after main has made its table: the page hears of it
+// even when the picture is hidden, so that it can show the table later.
 void pulisci_schermo_seguito()
 {
+    static bool primo = true;
     pulisci_schermo_vero();
-    if (segue)
+    if (segue || primo)
         voci_tabella_schermo();
+    primo = false;
 }

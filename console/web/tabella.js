@@ -172,9 +172,13 @@ function creaTabella(sezione, passoDaFile) {
       numeroCarica: null, // the count of the last carica that ended
       scritte: new Set(), // rows read into in this run
       viste: new Set(), // notes already shown in this run
-      note: [], // the notes shown: those that came first at the last change that brought any
+      note: [], // the notes shown: those first seen since the last screen that brought any
+      nuovoSchermo: false,
       attesa: null, // a step waiting for "Avanti"
       finita: false,
+      // Before main has made its table, its place holds what the start-up
+      // code left there: the picture waits for the program's first call.
+      creata: false,
     };
     const dalVivo = corsa.daTastiera || aPassi; // drawn at every call, or only at the end
 
@@ -183,7 +187,6 @@ function creaTabella(sezione, passoDaFile) {
       // The stack pointer as main starts: the page calls main next.
       t.daMain = modulo.stackSave() - forma.main.cornice + forma.main.voci;
       t.segui();
-      t.disegna();
     };
     t.segui = () => {
       if (t.modulo && !t.finita) t.modulo._voci_tabella_segui(visibile ? 1 : 0, aPassi ? 1 : 0);
@@ -191,15 +194,19 @@ function creaTabella(sezione, passoDaFile) {
 
     // The program's calls (console/web/tabella.cpp).
     t.schermo = () => {
+      t.creata = true;
+      t.nuovoSchermo = true;
       if (dalVivo) t.disegna();
     };
     t.prestito = (chi, voci, numero, finito) => {
+      t.creata = true;
       t.ultimoPrestito = { chi, voci, numero, finito };
       if (chi === 'carica' && finito) t.numeroCarica = numero;
       if (chi === 'carica' && !finito) t.numeroCarica = null;
       if (dalVivo) t.disegna();
     };
     t.riga = (indirizzoRiga, dimensione, letta) => {
+      t.creata = true;
       t.ultimaRiga = { indirizzo: indirizzoRiga, dimensione, letta };
       if (dalVivo) t.disegna();
     };
@@ -223,6 +230,8 @@ function creaTabella(sezione, passoDaFile) {
     t.fine = () => {
       if (t.finita) return;
       t.finita = true;
+      // Once main has been called, its table was made at once.
+      if (t.modulo) t.creata = true;
       t.avanza();
       t.disegna();
     };
@@ -248,8 +257,9 @@ function creaTabella(sezione, passoDaFile) {
       if (corrente !== t || !visibile) return;
       const b = base();
       const memoria = t.modulo && t.modulo.HEAPU8;
-      if (b === null || !memoria) {
-        puntatore.replaceChildren(rigaPuntatore('La tabella compare quando il programma parte.'));
+      if (b === null || !memoria || !t.creata) {
+        puntatore.replaceChildren(rigaPuntatore('La tabella compare quando il main la crea.'));
+        corpoTabella.replaceChildren();
         return;
       }
       if (!dalVivo && !t.finita) {
@@ -318,7 +328,8 @@ function creaTabella(sezione, passoDaFile) {
       }
       puntatore.replaceChildren(...righePuntatore);
       if (nuove.length) {
-        t.note = nuove;
+        t.note = t.nuovoSchermo ? nuove : t.note.concat(nuove);
+        t.nuovoSchermo = false;
         nota.replaceChildren(...t.note.map((testo) => elemento('p', {}, testo)));
       }
     };

@@ -158,6 +158,8 @@ test('2, caffè, mondo: the words\' bytes land in rows 1 and 2 as they are read,
   assert.equal(shown.columns, LARGHEZZA);
   assert.deepEqual(await hexRows(page), Array(RIGHE).fill(zeros(LARGHEZZA)));
   assert.match(shown.note, /a zero/);
+  // Read once main has made it: not what the start-up code left at its place.
+  assert.doesNotMatch(shown.note, /Dopo il NUL|Riga piena|conteggio/);
   const main = addresses(shown).main;
   assert.ok(main > 0);
   await setHex(page, true);
@@ -196,6 +198,9 @@ test('2, caffè, mondo: the words\' bytes land in rows 1 and 2 as they are read,
   assert.ok(shown.rows.slice(2).every((row) => !row.classes.includes('non-toccata')),
             'rows that hold nothing are marked as left alone');
   assert.deepEqual(passed, [main, main + LARGHEZZA, main]);
+  // Both came with the same word, and both notes stay in view.
+  assert.match(shown.note, /Dopo il NUL restano/);
+  assert.match(shown.note, /conteggio più piccolo/);
 
   // Without hex: letters, è as one cell two bytes wide, \0 for the NULs.
   await setHex(page, false);
