@@ -48,7 +48,7 @@ set(voci_web_options ${voci_web_compile} -I${voci_web_dir}
   # The page calls main itself, and waits for it: emscripten's own start
   # would lose main's return once a read has waited. exit then runs the
   # static destructors, which write what the streams still hold.
-  -sINVOKE_RUN=0 -sEXPORTED_FUNCTIONS=_main,_exit,_voci_tabella_segui -sEXPORTED_RUNTIME_METHODS=ccall
+  -sINVOKE_RUN=0 -sEXPORTED_FUNCTIONS=_main,_exit,_voci_tabella_segui,_voci_tabella_ultimo -sEXPORTED_RUNTIME_METHODS=ccall
   # The calls the picture of the table hears of (console/web/tabella.cpp).
   -Wl,@${voci_web_dir}/avvolte.rsp)
 # voci.cpp alone is compiled with debug information, which the link leaves

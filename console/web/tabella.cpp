@@ -1,18 +1,21 @@
-// What the page's picture of main's table (web/tabella.js) hears from the
+// What the page's picture of main's table (web/tabella.js) learns from the
 // program: the calls that lend the table, carica(voci, numero) and
 // visualizza(voci, numero), on their way in and out; each read of one word
-// into a row, with the row's address and size as carica passes them; and each
-// clear screen. The linker puts these functions between caller and callee
+// into a row, with the row's address and size as carica passes them; and the
+// screens. The linker puts these functions between caller and callee
 // (--wrap, in cmake/web.cmake), so the exercise's sources know nothing of
 // them. The names, and the row width in the parameter's type, come from
 // voci.cpp's debug information, in tabella_forma.h, made at build time.
 //
-// A picture that is hidden hears nothing but the first screen: the page turns
-// the calls on.
+// Each call is noted where the page reads it whenever it draws; only a
+// picture that follows the run as it goes (a dialogue at the keyboard, an
+// answers file word by word) is told at once. A run from a file is drawn at
+// its end, and a hidden picture not at all, at the cost of a few stores.
 
 #include <emscripten.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 
 #include "console.h"
@@ -21,29 +24,74 @@
 
 namespace {
 
-bool segue = false;  // the page wants to hear of the calls
-bool a_passi = false;  // and to stop after each word, until "Avanti"
+// The last call of each kind, as 32-bit words in this order (tabella.js reads
+// them so).
+struct Ultimo {
+    std::uint32_t voci;           // the address carica or visualizza received last
+    std::int32_t numero;          // and the count
+    std::int32_t chi;             // 1 carica, 2 visualizza, 0 neither yet
+    std::int32_t finito;          // that call has returned
+    std::uint32_t riga;           // the row handed to the last read of a word
+    std::uint32_t dimensione;     // and its size
+    std::int32_t letta;           // that read has returned
+    std::int32_t numero_carica;   // the count of the last carica, once it has returned
+    std::int32_t carica_finita;
+    std::int32_t schermi;         // screens cleared so far
+};
+Ultimo ultimo = {};
 
-EM_JS(void, voci_tabella_schermo, (), {
-    Module.tabella.schermo();
-});
+bool segue = false;  // the page draws at every call
+bool a_passi = false;  // and stops after each word, until "Avanti"
 
-EM_JS(void, voci_tabella_prestito, (int chi, const void* voci, int numero, int finito), {
-    Module.tabella.prestito(chi ? 'visualizza' : 'carica', voci, numero, finito !== 0);
-});
-
-EM_JS(void, voci_tabella_riga, (const char* riga, std::size_t dimensione, int letta), {
-    Module.tabella.riga(riga, dimensione, letta !== 0);
+EM_JS(void, voci_tabella_cambiato, (), {
+    Module.tabella.cambiato();
 });
 
 EM_ASYNC_JS(void, voci_tabella_passo, (), {
     await Module.tabella.passo();
 });
 
+void cambiato()
+{
+    if (segue)
+        voci_tabella_cambiato();
+}
+
+std::uint32_t indirizzo(const void* p)
+{
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
+}
+
+void prestito(int chi, const void* voci, int numero)
+{
+    ultimo.voci = indirizzo(voci);
+    ultimo.numero = numero;
+    ultimo.chi = chi;
+    ultimo.finito = 0;
+    if (chi == 1)
+        ultimo.carica_finita = 0;
+    cambiato();
+}
+
+void restituito(int chi, int numero)
+{
+    ultimo.finito = 1;
+    if (chi == 1) {
+        ultimo.numero_carica = numero;
+        ultimo.carica_finita = 1;
+    }
+    cambiato();
+}
+
 }  // namespace
 
-// Called by the page: whether to hear of the calls, and whether to stop after
-// each word.
+// Called by the page: where the notes are, and whether to be told at every
+// call and to stop after each word.
+extern "C" EMSCRIPTEN_KEEPALIVE const void* voci_tabella_ultimo()
+{
+    return &ultimo;
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE void voci_tabella_segui(int sentire, int fermarsi)
 {
     segue = sentire != 0;
@@ -65,40 +113,34 @@ void pulisci_schermo_seguito() __asm__("__wrap_" VOCI_PULISCI_SCHERMO);
 
 void carica_seguita(Riga* voci, int numero)
 {
-    if (segue)
-        voci_tabella_prestito(0, voci, numero, 0);
+    prestito(1, voci, numero);
     carica_vera(voci, numero);
-    if (segue)
-        voci_tabella_prestito(0, voci, numero, 1);
+    restituito(1, numero);
 }
 
 void visualizza_seguita(const Riga* voci, int numero)
 {
-    if (segue)
-        voci_tabella_prestito(1, voci, numero, 0);
+    prestito(2, voci, numero);
     visualizza_vera(voci, numero);
-    if (segue)
-        voci_tabella_prestito(1, voci, numero, 1);
+    restituito(2, numero);
 }
 
 void leggi_parola_seguita(std::istream& in, char* riga, std::size_t dimensione, const Codifica& codifica)
 {
-    if (segue)
-        voci_tabella_riga(riga, dimensione, 0);
+    ultimo.riga = indirizzo(riga);
+    ultimo.dimensione = static_cast<std::uint32_t>(dimensione);
+    ultimo.letta = 0;
+    cambiato();
     leggi_parola_vera(in, riga, dimensione, codifica);
-    if (segue)
-        voci_tabella_riga(riga, dimensione, 1);
+    ultimo.letta = 1;
+    cambiato();
     if (a_passi)
         voci_tabella_passo();
 }
 
-// The first screen comes after main has made its table: the page hears of it
-// even when the picture is hidden, so that it can show the table later.
 void pulisci_schermo_seguito()
 {
-    static bool primo = true;
     pulisci_schermo_vero();
-    if (segue || primo)
-        voci_tabella_schermo();
-    primo = false;
+    ++ultimo.schermi;
+    cambiato();
 }

@@ -6,13 +6,14 @@
 // lies in main's frame, which begins the frame's size below the stack pointer
 // at main's start. The program's calls that lend the table, and each read of
 // one word into a row, reach this script on their way in and out
-// (console/web/tabella.cpp): what carica and visualizza receive, and each
-// row's address as carica passes it on, beside the sum the lesson explains.
+// (console/web/tabella.cpp), which notes the last of each where this script
+// reads it: what carica and visualizza receive, and each row's address as
+// carica passes it on, shown beside the sum the lesson explains.
 //
-// In a run from the keyboard the picture follows each call; in a run from an
-// answers file it shows the table as it stands at the end, and "Avanti" runs
-// the file again one word at a time. A hidden picture hears nothing: the
-// program is told not to call.
+// In a run from the keyboard the picture follows each call, told of it at
+// once; in a run from an answers file it shows the table as it stands at the
+// end, and "Avanti" runs the file again one word at a time. A hidden picture
+// is told of nothing.
 'use strict';
 
 function creaTabella(sezione, passoDaFile) {
@@ -48,7 +49,8 @@ function creaTabella(sezione, passoDaFile) {
   const titolo = elemento('h2', { id: 'tabella-titolo' }, `La tabella voci del main, byte per byte`);
   const mostra = elemento('button', { type: 'button', id: 'tabella-mostra', 'aria-controls': 'tabella-corpo' });
   const esadecimale = elemento('input', { type: 'checkbox', id: 'tabella-esa' });
-  const avanti = elemento('button', { type: 'button', id: 'tabella-avanti', disabled: '' }, 'Avanti');
+  const avanti = elemento('button', { type: 'button', id: 'tabella-avanti', disabled: '',
+                                      title: 'Rilegge il file di risposte una parola alla volta' }, 'Avanti');
   const comandi = elemento('div', { classe: 'tabella-comandi' }, mostra,
                            elemento('label', {}, esadecimale, ' Tutto in esadecimale'), avanti);
   const puntatore = elemento('div', { id: 'tabella-puntatore' });
@@ -167,49 +169,49 @@ function creaTabella(sezione, passoDaFile) {
     const t = {
       modulo: null,
       daMain: null, // main's voci, by its place in main's frame
+      ultimo: 0, // where the program notes its last calls
       ultimoPrestito: null, // the last lending: { chi, voci, numero, finito }
       ultimaRiga: null, // the last row handed to the read: { indirizzo, dimensione, letta }
-      numeroCarica: null, // the count of the last carica that ended
-      scritte: new Set(), // rows read into in this run
+      numeroCarica: null, // the count of the last carica that returned
+      creata: false, // main has made its table: a screen has been cleared
+      schermi: 0, // screens seen when the picture was last drawn
       viste: new Set(), // notes already shown in this run
       note: [], // the notes shown: those first seen since the last screen that brought any
       nuovoSchermo: false,
       attesa: null, // a step waiting for "Avanti"
       finita: false,
-      // Before main has made its table, its place holds what the start-up
-      // code left there: the picture waits for the program's first call.
-      creata: false,
     };
     const dalVivo = corsa.daTastiera || aPassi; // drawn at every call, or only at the end
 
     t.avvia = (modulo) => {
       t.modulo = modulo;
+      t.ultimo = modulo._voci_tabella_ultimo();
       // The stack pointer as main starts: the page calls main next.
       t.daMain = modulo.stackSave() - forma.main.cornice + forma.main.voci;
       t.segui();
     };
     t.segui = () => {
-      if (t.modulo && !t.finita) t.modulo._voci_tabella_segui(visibile ? 1 : 0, aPassi ? 1 : 0);
+      if (t.modulo && !t.finita) t.modulo._voci_tabella_segui(visibile && dalVivo ? 1 : 0, aPassi ? 1 : 0);
     };
 
-    // The program's calls (console/web/tabella.cpp).
-    t.schermo = () => {
-      t.creata = true;
-      t.nuovoSchermo = true;
-      if (dalVivo) t.disegna();
-    };
-    t.prestito = (chi, voci, numero, finito) => {
-      t.creata = true;
-      t.ultimoPrestito = { chi, voci, numero, finito };
-      if (chi === 'carica' && finito) t.numeroCarica = numero;
-      if (chi === 'carica' && !finito) t.numeroCarica = null;
-      if (dalVivo) t.disegna();
-    };
-    t.riga = (indirizzoRiga, dimensione, letta) => {
-      t.creata = true;
-      t.ultimaRiga = { indirizzo: indirizzoRiga, dimensione, letta };
-      if (dalVivo) t.disegna();
-    };
+    // The program's notes of its last calls (console/web/tabella.cpp).
+    function leggiUltimo() {
+      const u = new Int32Array(t.modulo.HEAP32.buffer, t.ultimo, 10);
+      const [voci, numero, chi, finito, riga, dimensione, letta, numeroCarica, caricaFinita, schermi] = u;
+      t.ultimoPrestito = chi ? { chi: chi === 1 ? 'carica' : 'visualizza', voci, numero, finito: finito !== 0 } : null;
+      t.ultimaRiga = riga ? { indirizzo: riga, dimensione, letta: letta !== 0 } : null;
+      t.numeroCarica = caricaFinita ? numeroCarica : null;
+      // Before main has made its table, its place holds what the start-up
+      // code left there: the picture waits for the first screen.
+      if (schermi > 0) t.creata = true;
+      if (schermi !== t.schermi) {
+        t.schermi = schermi;
+        t.nuovoSchermo = true;
+      }
+    }
+
+    // Told at once by the program, in a run the picture follows as it goes.
+    t.cambiato = () => t.disegna();
     t.passo = () => {
       if (t.finita) return Promise.resolve();
       t.disegna();
@@ -230,8 +232,6 @@ function creaTabella(sezione, passoDaFile) {
     t.fine = () => {
       if (t.finita) return;
       t.finita = true;
-      // Once main has been called, its table was made at once.
-      if (t.modulo) t.creata = true;
       t.avanza();
       t.disegna();
     };
@@ -255,6 +255,7 @@ function creaTabella(sezione, passoDaFile) {
 
     t.disegna = () => {
       if (corrente !== t || !visibile) return;
+      if (t.modulo) leggiUltimo();
       const b = base();
       const memoria = t.modulo && t.modulo.HEAPU8;
       if (b === null || !memoria || !t.creata) {
@@ -343,8 +344,8 @@ function creaTabella(sezione, passoDaFile) {
       if (corrente) corrente.fine();
       const t = perCorsa(corsa, aPassi);
       corrente = t;
-      if (!corsa.daTastiera) avanti.disabled = false;
-      sezione.dataset.corsa = aPassi ? 'passi' : corsa.daTastiera ? 'tastiera' : 'file';
+      // Not over a dialogue at the keyboard, which it would end.
+      avanti.disabled = corsa.daTastiera;
       return t;
     },
   };
