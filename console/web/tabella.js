@@ -266,6 +266,7 @@ function creaTabella(sezione, passoDaFile) {
       if (!dalVivo && !t.finita) {
         puntatore.replaceChildren(rigaPuntatore('Il programma legge il file: la tabella si vede com\'è alla fine. ' +
                                                 '«Avanti» lo rilegge una parola alla volta.'));
+        corpoTabella.replaceChildren();
         return;
       }
       const tuttoEsa = esadecimale.checked;

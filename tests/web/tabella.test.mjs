@@ -339,6 +339,10 @@ test('an answers file: the table as it stands at the end; "Avanti" runs the file
   const page = await openPage(await fresh());
   assert.equal(await page.$eval('#tabella-avanti', (b) => b.disabled), true);
   await runAnswers(page, answers);
+  // Drawn at the end, before any control is touched.
+  const end = await waitForPicture(page, (s) => s.rows.length === RIGHE, 'the table at the end of the file');
+  assert.deepEqual(end.rows[1].cells.slice(0, 6).map((c) => c.shown), ['m', 'o', 'n', 'd', 'o', '\\0']);
+  assert.ok(end.rows[0].cells.some((c) => c.classes.includes('avanzo')), 'no left-overs at the end of the file');
   let rows = await hexRows(page);
   assert.deepEqual(rows.slice(0, 2), [rowOf('re', hex('fè')), rowOf('mondo')]);
 
