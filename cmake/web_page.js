@@ -5,14 +5,20 @@
 // Content-Security-Policy allows those scripts by their hashes, the program's
 // compilation, and inline styles; nothing may be fetched or sent.
 //
-//   node web_page.js OUT TEMPLATE XTERM_CSS XTERM_JS PROGRAM_JS PROGRAM_WASM PAGE_JS...
+// The picture of main's table brings its styles and the table's shape and
+// place (as JSON in a script element the browser does not run); its script is
+// one of the page's.
+//
+//   node web_page.js OUT TEMPLATE XTERM_CSS XTERM_JS PROGRAM_JS PROGRAM_WASM TABELLA_CSS TABELLA_JSON PAGE_JS...
 'use strict';
 const crypto = require('crypto');
 const fs = require('fs');
 
-const [out, template, xtermCss, xtermJs, programJs, programWasm, ...pageJs] = process.argv.slice(2);
+const [out, template, xtermCss, xtermJs, programJs, programWasm, tabellaCss, tabellaJson, ...pageJs] =
+  process.argv.slice(2);
 if (pageJs.length === 0) {
-  console.error('usage: node web_page.js OUT TEMPLATE XTERM_CSS XTERM_JS PROGRAM_JS PROGRAM_WASM PAGE_JS...');
+  console.error('usage: node web_page.js OUT TEMPLATE XTERM_CSS XTERM_JS PROGRAM_JS PROGRAM_WASM TABELLA_CSS TABELLA_JSON ' +
+                'PAGE_JS...');
   process.exit(2);
 }
 
@@ -52,6 +58,8 @@ const csp = [
 const values = {
   CSP: csp,
   XTERM_CSS: text(xtermCss),
+  TABELLA_CSS: text(tabellaCss),
+  TABELLA_JSON: text(tabellaJson),
   WASM_BASE64: fs.readFileSync(programWasm).toString('base64'),
   ...scripts,
   PAGE_SCRIPTS: pageScripts.map((script) => `<script>${script}</script>`).join('\n'),

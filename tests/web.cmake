@@ -28,13 +28,13 @@ function(voci_need_web_module result tests module)
   endif()
 endfunction()
 
-set(voci_chromium_tests "the browser page's tests in chromium (web_transcripts, web_keyboard, web_offline, web_files, web_touch, web_paste, web_access, web_engine_chromium)")
+set(voci_chromium_tests "the browser page's tests in chromium (web_transcripts, web_keyboard, web_offline, web_files, web_touch, web_paste, web_access, web_tabella, web_engine_chromium)")
 voci_need(web "${voci_chromium_tests}" node chromium)
 if(web)
   voci_need_web_module(web "${voci_chromium_tests}" puppeteer-core)
 endif()
 if(web)
-  foreach(name IN ITEMS transcripts keyboard offline files touch paste access)
+  foreach(name IN ITEMS transcripts keyboard offline files touch paste access tabella)
     add_test(NAME web_${name} COMMAND ${VOCI_TOOL_node} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/web/${name}.test.mjs)
     set_tests_properties(web_${name} PROPERTIES
       ENVIRONMENT "${voci_web_env};VOCI_CHROMIUM=${VOCI_TOOL_chromium}" TIMEOUT 300)
@@ -63,3 +63,13 @@ foreach(engine IN ITEMS chromium firefox webkit)
       TIMEOUT 300)
   endif()
 endforeach()
+# The table made 7 rows of 40 bytes in a copy of the exercise, which is built
+# and run natively and then built as the page: the picture's tests run
+# against that page, at that size.
+if(web)
+  add_test(NAME web_resized_table COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/resized_table_test.sh ${PROJECT_SOURCE_DIR}
+    ${CMAKE_CXX_COMPILER} page)
+  set_tests_properties(web_resized_table PROPERTIES
+    ENVIRONMENT "CMAKE=${CMAKE_COMMAND};VOCI_NODE=${VOCI_TOOL_node};VOCI_CHROMIUM=${VOCI_TOOL_chromium};VOCI_WEB_MODULES=${VOCI_WEB_MODULES}"
+    TIMEOUT 900)
+endif()

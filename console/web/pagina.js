@@ -81,6 +81,12 @@
   // page's root as data-vive: nothing on the page shows that a run given up
   // for another has really ended, and the tests check it there.
   let vive = 0;
+  // The picture of main's table (tabella.js); "Avanti" runs the last answers
+  // file again, one word at a time.
+  let ultimoFile = null;
+  const tabella = creaTabella(document.getElementById('tabella'), () => {
+    if (ultimoFile) avvia(ultimoFile, true);
+  });
 
   function contaVive(quante) {
     vive += quante;
@@ -165,16 +171,23 @@
     };
   }
 
-  function avvia(file) {
-    if (corsa) corsa.chiudi();
+  function avvia(file, aPassi = false) {
+    if (corsa) {
+      corsa.chiudi();
+      corsa.tabella.fine();
+    }
     const c = file ? corsaDaFile(file) : corsaDaTastiera();
+    c.tabella = tabella.corsa(c, aPassi);
+    if (file) ultimoFile = file;
     corsa = c;
     salva.disabled = false;
     campoLinea.svuota();
     parlato.ricomincia();
     domanda.textContent = '';
-    segnala(file ? 'In corso: il programma legge le risposte dal file ' + file.name + '.'
-                 : 'In corso: il programma aspetta le tue risposte.');
+    segnala(aPassi ? 'In corso, una parola alla volta, con le risposte del file ' + file.name +
+                     ': \u00abAvanti\u00bb per la seguente.'
+            : file ? 'In corso: il programma legge le risposte dal file ' + file.name + '.'
+            : 'In corso: il programma aspetta le tue risposte.');
     esegui(c);
   }
 
@@ -187,15 +200,18 @@
       const modulo = await creaVoci({
         wasmBinary: wasm,
         voci: c,
+        tabella: c.tabella,
         onExit: (codice) => c.finita(codice),
         onAbort: (motivo) => c.finita(-1, String(motivo)),
       });
+      c.tabella.avvia(modulo);
       const codice = await modulo.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });
       modulo._exit(codice);
     } catch (errore) {
       if (!(errore && errore.name === 'ExitStatus')) // the way exit leaves
         c.finita(-1, String(errore));
     } finally {
+      c.tabella.fine();
       contaVive(-1);
     }
   }

@@ -50,7 +50,7 @@ test('the page holds the rule ahead of the line discipline, and its policy allow
     const listed = cmake.match(/^set\(voci_web_scripts ([^)]*)\)/m);
     assert.ok(listed, 'cmake/web.cmake lists no voci_web_scripts');
     execFileSync(process.execPath, [path.join(root, 'cmake', 'web_page.js'), out, path.join(web, 'voci.html'),
-      empty, empty, empty, empty, ...listed[1].trim().split(/\s+/).map((f) => path.join(web, f))]);
+      empty, empty, empty, empty, empty, empty, ...listed[1].trim().split(/\s+/).map((f) => path.join(web, f))]);
     const page = fs.readFileSync(out, 'utf8');
 
     const policy = page.match(/http-equiv="Content-Security-Policy" content="([^"]*)"/)[1];

@@ -1,0 +1,376 @@
+// The picture of main's table beside the terminal: the bytes of the program's
+// own table, read from its memory as carica fills it, the addresses the
+// program passes, what only memory shows (left-overs after a NUL, rows a
+// smaller count leaves alone, a long word cut, rows still zero), the hex
+// switch, hiding it, a screen reader's view, axe-core, a projector's 1024 by
+// 768, and an answers file walked through with "Avanti".
+//
+// VOCI_TABLE_SHAPE (righe x larghezza, 5x30 unless given) is the table the
+// page was built with: the same cases run against a page built from a copy
+// of the exercise with another table.
+
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { launch, LIMIT_MS, openPage, runAnswers, runNumber, waitForScreen, waitForState } from './browser.mjs';
+
+const [RIGHE, LARGHEZZA] = (process.env.VOCI_TABLE_SHAPE || '5x30').split('x').map(Number);
+const AXE = path.join(process.env.VOCI_WEB_MODULES, 'axe-core', 'axe.min.js');
+
+let chromium, scratch;
+before(async () => {
+  scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'voci-tabella-'));
+  chromium = await launch();
+});
+after(async () => {
+  await chromium?.close();
+  fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+// Each test in a browser context of its own: the choice to hide the picture,
+// kept in the page's storage, stays in its test.
+const fresh = () => chromium.browser.createBrowserContext();
+
+const hex = (text) => [...Buffer.from(text, 'utf8')].map((b) => b.toString(16).toUpperCase().padStart(2, '0'));
+const zeros = (n) => Array(n).fill('00');
+// A row as the hex switch shows it: the word's bytes, its NUL, then zeros.
+const rowOf = (word, after = []) => {
+  const bytes = [...hex(word), '00', ...after];
+  return [...bytes, ...zeros(LARGHEZZA - bytes.length)];
+};
+
+// What the picture shows, row by row: the header, and each cell's text,
+// classes and width in bytes.
+function picture(page) {
+  return page.evaluate(() => {
+    const rows = [...document.querySelectorAll('#tabella-byte tbody tr')].map((tr) => ({
+      header: tr.querySelector('th').textContent,
+      classes: [...tr.classList],
+      cells: [...tr.querySelectorAll('td')].map((td) => ({
+        shown: [...td.childNodes].filter((n) => !(n.classList && n.classList.contains('solo-lettore')))
+          .map((n) => n.textContent).join(''),
+        classes: [...td.classList],
+        span: td.colSpan,
+      })),
+    }));
+    return {
+      rows,
+      columns: document.querySelectorAll('#tabella-byte thead th[scope=col]').length - 1,
+      pointer: [...document.querySelectorAll('#tabella-puntatore p')].map((p) => p.textContent),
+      note: document.getElementById('tabella-nota').textContent,
+      hex: document.getElementById('tabella-esa').checked,
+    };
+  });
+}
+
+async function setHex(page, on) {
+  if ((await page.$eval('#tabella-esa', (box) => box.checked)) !== on) await page.click('#tabella-esa');
+}
+
+// The rows' bytes as the hex switch shows them, one cell per byte.
+async function hexRows(page) {
+  await setHex(page, true);
+  const { rows } = await picture(page);
+  return rows.map((row) => row.cells.map((cell) => cell.shown));
+}
+
+// Waits until check(picture) holds; on timeout, fails showing the picture.
+async function waitForPicture(page, check, what) {
+  const deadline = Date.now() + LIMIT_MS;
+  for (;;) {
+    const shown = await picture(page);
+    if (check(shown)) return shown;
+    if (Date.now() > deadline)
+      throw new Error(`waited ${LIMIT_MS} ms for ${what}; the picture was:\n${JSON.stringify(shown, null, 1)}`);
+    await page.evaluate(() => new Promise((resolve) => {
+      const watch = new MutationObserver(() => {
+        watch.disconnect();
+        resolve();
+      });
+      watch.observe(document.getElementById('tabella'), { childList: true, subtree: true, characterData: true,
+                                                          attributes: true });
+      setTimeout(() => {
+        watch.disconnect();
+        resolve();
+      }, 500);
+    }));
+  }
+}
+
+// The addresses on the pointer's lines: main's voci, what the last lending
+// call received, and the row handed to the read with its address as passed.
+function addresses(shown) {
+  const text = shown.pointer.join('\n');
+  const main = /voci nel main: (\d+)/.exec(text);
+  const lent = /(carica|visualizza)\(voci, (-?\d+)\) (?:riceve|ha ricevuto) voci = (\d+)/.exec(text);
+  const row = /riga (\d+) (in scrittura|scritta): voci\[(\d+)\] = (\d+) \+ (\d+) × (\d+) = (\d+) · leggi_parola (?:riceve|ha ricevuto) (\d+), (\d+) byte/.exec(text);
+  return {
+    main: main && Number(main[1]),
+    lent: lent && { by: lent[1], count: Number(lent[2]), voci: Number(lent[3]) },
+    row: row && { number: Number(row[1]), state: row[2], index: Number(row[3]), base: Number(row[4]),
+                  sum: Number(row[7]), passed: Number(row[8]), size: Number(row[9]) },
+  };
+}
+
+// Keys go to the terminal: a click on the picture's controls takes the focus.
+async function typeLine(page, text) {
+  await page.click('#terminale');
+  await page.keyboard.type(text);
+  await page.keyboard.press('Enter');
+}
+
+async function press(page, key) {
+  await page.click('#terminale');
+  await page.keyboard.press(key);
+}
+
+// Types a word for row i (from 0): while the read waits, the row stands out
+// and its address, as carica passed it, is the table's address + i × the
+// row width; then the word's bytes land in it. The hex switch is on.
+async function typeWord(page, word, i, passed, kept = LARGHEZZA - 1) {
+  const waiting = await waitForPicture(page, (shown) => addresses(shown).row?.index === i &&
+                                         addresses(shown).row.state === 'in scrittura',
+                                       `row ${i + 1} to be the row being written`);
+  assert.ok(waiting.rows[i].classes.includes('in-scrittura'), `row ${i + 1} does not stand out while it is read`);
+  const a = addresses(waiting);
+  assert.ok(a.main > 0, `no address of main's voci: ${waiting.pointer}`);
+  assert.equal(a.lent.by, 'carica');
+  assert.equal(a.lent.voci, a.main, 'carica received another address than main\'s voci');
+  assert.equal(a.row.passed, a.main + i * LARGHEZZA, `row ${i + 1} was passed at another address`);
+  assert.equal(a.row.sum, a.row.passed);
+  assert.equal(a.row.size, LARGHEZZA);
+  passed.push(a.row.passed);
+  await typeLine(page, word);
+  const bytes = [...hex(word).slice(0, kept), '00'];
+  await waitForPicture(page, (shown) => bytes.every((b, j) => shown.rows[i].cells[j]?.shown === b),
+                       `the bytes of "${word}" to land in row ${i + 1}`);
+}
+
+test('2, caffè, mondo: the words\' bytes land in rows 1 and 2 as they are read, the other rows stay zero; ' +
+     'each row is passed at the table\'s address + i × the row width, in both passes; a second pass of 1, re ' +
+     'leaves the old bytes after the NUL and row 2 untouched', async () => {
+  const page = await openPage(await fresh());
+  // Before any word: main's table, all zero from "= {}".
+  let shown = await waitForPicture(page, (s) => s.rows.length === RIGHE, 'the table');
+  assert.equal(shown.columns, LARGHEZZA);
+  assert.deepEqual(await hexRows(page), Array(RIGHE).fill(zeros(LARGHEZZA)));
+  assert.match(shown.note, /a zero/);
+  // Read once main has made it: not what the start-up code left at its place.
+  assert.doesNotMatch(shown.note, /Dopo il NUL|Riga piena|conteggio/);
+  const main = addresses(shown).main;
+  assert.ok(main > 0);
+  await setHex(page, true);
+
+  const passed = [];
+  await typeLine(page, '2');
+  await typeWord(page, 'caffè', 0, passed);
+  await typeWord(page, 'mondo', 1, passed);
+  const first = await hexRows(page);
+  assert.deepEqual(first[0].slice(0, 7), ['63', '61', '66', '66', 'C3', 'A8', '00']);
+  assert.deepEqual(first[1].slice(0, 6), ['6D', '6F', '6E', '64', '6F', '00']);
+  assert.deepEqual(first, [rowOf('caffè'), rowOf('mondo'), ...Array(RIGHE - 2).fill(zeros(LARGHEZZA))]);
+
+  // The listing: visualizza receives the same address.
+  await press(page, 'Enter');
+  shown = await waitForPicture(page, (s) => addresses(s).lent?.by === 'visualizza', 'visualizza\'s call');
+  assert.equal(addresses(shown).lent.voci, main);
+  assert.equal(addresses(shown).lent.count, 2);
+
+  // Second pass: 1, re.
+  await typeLine(page, 's');
+  await typeLine(page, '1');
+  await typeWord(page, 're', 0, passed);
+  await press(page, 'Enter');
+  shown = await waitForPicture(page, (s) => addresses(s).lent?.by === 'visualizza', 'the second listing');
+  const second = await hexRows(page);
+  assert.deepEqual(second[0].slice(0, 7), ['72', '65', '00', '66', 'C3', 'A8', '00']);
+  assert.deepEqual(second[0], rowOf('re', hex('fè')));
+  assert.deepEqual(second[1], first[1], 'row 2 changed in a pass of one row');
+  shown = await picture(page);
+  // Left-overs shown as such: the bytes after the NUL that are not zero.
+  assert.deepEqual(shown.rows[0].cells.map((c) => c.classes.includes('avanzo')),
+                   second[0].map((b, j) => j > 2 && b !== '00'));
+  assert.ok(shown.rows[1].classes.includes('non-toccata'), 'row 2 is not marked as left alone by this pass');
+  assert.ok(!shown.rows[0].classes.includes('non-toccata'));
+  assert.ok(shown.rows.slice(2).every((row) => !row.classes.includes('non-toccata')),
+            'rows that hold nothing are marked as left alone');
+  assert.deepEqual(passed, [main, main + LARGHEZZA, main]);
+  // Both came with the same word, and both notes stay in view.
+  assert.match(shown.note, /Dopo il NUL restano/);
+  assert.match(shown.note, /conteggio più piccolo/);
+
+  // Without hex: letters, è as one cell two bytes wide, \0 for the NULs.
+  await setHex(page, false);
+  shown = await picture(page);
+  assert.deepEqual(shown.rows[0].cells.slice(0, 6).map((c) => [c.shown, c.span]),
+                   [['r', 1], ['e', 1], ['\\0', 1], ['f', 1], ['è', 2], ['\\0', 1]]);
+  assert.deepEqual(shown.rows[1].cells.slice(0, 6).map((c) => c.shown), ['m', 'o', 'n', 'd', 'o', '\\0']);
+  await page.close();
+});
+
+test('the notes: each of what only memory shows gets its line the first time it happens', async () => {
+  const page = await openPage(await fresh());
+  const notes = [await page.$eval('#tabella-nota', (p) => p.textContent)];
+  await page.exposeFunction('vociNote', (text) => notes.push(text));
+  await page.evaluate(() => new MutationObserver(() => window.vociNote(document.getElementById('tabella-nota').textContent))
+    .observe(document.getElementById('tabella-nota'), { childList: true, subtree: true, characterData: true }));
+  const long = 'abcdefghij'.repeat(4);
+  await typeLine(page, '2');
+  await setHex(page, true);
+  await typeWord(page, 'caffè', 0, []);
+  await typeWord(page, long, 1, []);
+  // A 40-letter word keeps as many bytes as the row holds, then its NUL.
+  const rows = await hexRows(page);
+  assert.deepEqual(rows[1], hex(long).slice(0, LARGHEZZA - 1).concat('00'));
+  await waitForPicture(page, (s) => /Riga piena/.test(s.note), 'the note on a full row');
+  await press(page, 'Enter');
+  await typeLine(page, 's');
+  await typeLine(page, '1');
+  await typeLine(page, 're');
+  await waitForPicture(page, (s) => s.rows[1].classes.includes('non-toccata'), 'row 2 left alone');
+  await press(page, 'Enter');
+  await waitForScreen(page, (rows) => rows.some((row) => row.includes('Vuoi riprovare')));
+  const seen = notes.join('\n');
+  for (const [what, pattern] of [['rows still zero', /azzerate "= \{\}"/], ['a full row', /Riga piena/],
+                                 ['left-overs', /Dopo il NUL restano/], ['rows left alone', /conteggio più piccolo/]])
+    assert.match(seen, pattern, `no note on ${what}`);
+  await page.close();
+});
+
+test('a screen reader reads each row as its letters and the end of the word; the picture is a table in the ' +
+     'accessibility tree, and axe-core finds nothing', async () => {
+  const page = await openPage(await fresh());
+  await setHex(page, false);
+  await typeLine(page, '1');
+  await typeLine(page, 'caffè');
+  await waitForPicture(page, (s) => addresses(s).row?.state === 'scritta', 'the word to land');
+  const tree = await page.accessibility.snapshot({ interestingOnly: false });
+  const find = (node, check) => check(node) ? node : (node.children || []).map((c) => find(c, check)).find(Boolean);
+  const table = find(tree, (n) => n.role === 'table');
+  assert.ok(table, 'no table in the accessibility tree');
+  const row = find(table, (n) => n.role === 'row' && (n.children || []).some((c) => c.role === 'rowheader' && c.name === 'riga 1'));
+  assert.ok(row, 'no row headed "riga 1"');
+  const said = row.children.map((c) => c.name.trim()).filter(Boolean);
+  assert.equal(said.slice(0, 6).join(', '), 'riga 1, c, a, f, f, è');
+  assert.equal(said[6], 'fine della parola');
+  assert.ok(find(table, (n) => n.role === 'columnheader' && n.name === 'byte 0'), 'no column header "byte 0"');
+
+  await page.setBypassCSP(true);
+  await page.reload({ waitUntil: 'load' });
+  await waitForScreen(page, (rows) => rows.some((r) => r.includes('Digita il nunmero')));
+  await typeLine(page, '2');
+  await typeLine(page, 'caffè');
+  await typeLine(page, 'x'.repeat(40));
+  await press(page, 'Enter');
+  await typeLine(page, 's');
+  await typeLine(page, '1');
+  await page.addScriptTag({ content: fs.readFileSync(AXE, 'utf8') });
+  for (const esa of [false, true]) {
+    await setHex(page, esa);
+    const result = await page.evaluate(() => window.axe.run(document.getElementById('tabella')));
+    assert.deepEqual(result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(' ')}`), [],
+                     `axe-core violations with the hex switch ${esa ? 'on' : 'off'}`);
+  }
+  await page.close();
+});
+
+test('one button hides the picture, and the choice is remembered; a hidden picture is not told of the calls, ' +
+     'and shows the memory as it is when shown again', async () => {
+  const page = await openPage(await fresh());
+  await page.click('#tabella-mostra');
+  assert.equal(await page.$eval('#tabella-corpo', (e) => e.hidden), true);
+  assert.equal(await page.$eval('#tabella-mostra', (e) => e.getAttribute('aria-expanded')), 'false');
+  await typeLine(page, '1');
+  await typeLine(page, 'ciao');
+  await waitForScreen(page, (rows) => rows.some((row) => row.includes('Premere un tasto')));
+  const pointer = (await picture(page)).pointer.join('\n');
+  assert.doesNotMatch(pointer, /carica\(voci/, 'the hidden picture heard of carica\'s call');
+  await page.reload({ waitUntil: 'load' });
+  await waitForScreen(page, (rows) => rows.some((r) => r.includes('Digita il nunmero')));
+  assert.equal(await page.$eval('#tabella-corpo', (e) => e.hidden), true, 'the choice to hide was forgotten');
+  await typeLine(page, '1');
+  await typeLine(page, 'ciao');
+  await waitForScreen(page, (rows) => rows.some((row) => row.includes('Premere un tasto')));
+  await page.click('#tabella-mostra');
+  assert.deepEqual((await hexRows(page))[0], rowOf('ciao'));
+  await page.close();
+
+  // Where storage is refused, as in some pages opened from a file, the
+  // picture still shows and hides.
+  const refused = await (await fresh()).newPage();
+  await refused.evaluateOnNewDocument(() => {
+    Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('refused', 'SecurityError'); } });
+  });
+  await refused.goto((await import('./browser.mjs')).PAGE_URL, { waitUntil: 'load' });
+  await waitForScreen(refused, (rows) => rows.some((r) => r.includes('Digita il nunmero')));
+  assert.equal(await refused.$eval('#tabella-corpo', (e) => e.hidden), false);
+  await refused.click('#tabella-mostra');
+  assert.equal(await refused.$eval('#tabella-corpo', (e) => e.hidden), true);
+  await refused.close();
+});
+
+test('on a projector at 1024 by 768 the terminal and the whole picture are in view without scrolling',
+     async () => {
+  const page = await (await fresh()).newPage();
+  await page.setViewport({ width: 1024, height: 768 });
+  await page.goto((await import('./browser.mjs')).PAGE_URL, { waitUntil: 'load' });
+  await waitForScreen(page, (rows) => rows.some((r) => r.includes('Digita il nunmero')));
+  await typeLine(page, '2');
+  await typeLine(page, 'caffè');
+  await waitForPicture(page, (s) => addresses(s).row?.index === 1, 'row 2 being written');
+  const boxes = await page.evaluate(() => ['terminale', 'tabella'].map((id) => {
+    const box = document.getElementById(id).getBoundingClientRect();
+    return { id, top: box.top, left: box.left, bottom: box.bottom, right: box.right };
+  }));
+  for (const box of boxes) {
+    assert.ok(box.top >= 0 && box.left >= 0 && box.bottom <= 768 && box.right <= 1024,
+              `#${box.id} is not in view at 1024 by 768: ${JSON.stringify(box)}`);
+  }
+  await page.close();
+});
+
+test('an answers file: the table as it stands at the end; "Avanti" runs the file again to the next word, ' +
+     'one word at a time', async () => {
+  const answers = path.join(scratch, 'risposte.txt');
+  fs.writeFileSync(answers, '2\ncaffè\nmondo\ns\n1\nre\nn\n');
+  const page = await openPage(await fresh());
+  assert.equal(await page.$eval('#tabella-avanti', (b) => b.disabled), true);
+  await runAnswers(page, answers);
+  // Drawn at the end, before any control is touched.
+  const end = await waitForPicture(page, (s) => s.rows.length === RIGHE, 'the table at the end of the file');
+  assert.deepEqual(end.rows[1].cells.slice(0, 6).map((c) => c.shown), ['m', 'o', 'n', 'd', 'o', '\\0']);
+  assert.ok(end.rows[0].cells.some((c) => c.classes.includes('avanzo')), 'no left-overs at the end of the file');
+  let rows = await hexRows(page);
+  assert.deepEqual(rows.slice(0, 2), [rowOf('re', hex('fè')), rowOf('mondo')]);
+
+  // Each "Avanti": the next word lands, and the file stops there.
+  const steps = [
+    [rowOf('caffè'), zeros(LARGHEZZA)],
+    [rowOf('caffè'), rowOf('mondo')],
+    [rowOf('re', hex('fè')), rowOf('mondo')],
+  ];
+  for (const [i, expected] of steps.entries()) {
+    await page.click('#tabella-avanti');
+    const shown = await waitForPicture(page, (s) => addresses(s).row?.state === 'scritta' &&
+                                         addresses(s).row.index === [0, 1, 0][i] &&
+                                         (i !== 2 || addresses(s).lent.count === 1), `step ${i + 1}`);
+    rows = await hexRows(page);
+    assert.deepEqual(rows.slice(0, 2), expected, `after step ${i + 1}`);
+    assert.ok((await page.$eval('#stato', (stato) => stato.textContent)).startsWith('In corso'),
+              `the file ran past word ${i + 1}`);
+    assert.equal(addresses(shown).row.passed, addresses(shown).main + addresses(shown).row.index * LARGHEZZA);
+  }
+  const run = await runNumber(page);
+  await page.click('#tabella-avanti');
+  await waitForState(page, 'finito', run);
+  // Another file chosen while a step waits ends that run cleanly.
+  await page.click('#tabella-avanti');
+  await waitForPicture(page, (s) => addresses(s).row?.state === 'scritta', 'the first step again');
+  await runAnswers(page, answers);
+  await page.waitForFunction(() => document.documentElement.dataset.vive === '0',
+                             { timeout: LIMIT_MS, polling: 'mutation' });
+  await page.close();
+});
