@@ -82,11 +82,12 @@
   // for another has really ended, and the tests check it there.
   let vive = 0;
   // The picture of main's table (tabella.js); "Avanti" runs the last answers
-  // file again, one word at a time.
+  // file again, one word at a time, and keeps the focus for the next step;
+  // after its other controls the keys go back to the answer.
   let ultimoFile = null;
   const tabella = creaTabella(document.getElementById('tabella'), () => {
     if (ultimoFile) avvia(ultimoFile, true);
-  });
+  }, () => allaRisposta());
 
   function contaVive(quante) {
     vive += quante;

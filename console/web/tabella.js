@@ -16,7 +16,7 @@
 // is told of nothing.
 'use strict';
 
-function creaTabella(sezione, passoDaFile) {
+function creaTabella(sezione, passoDaFile, usato) {
   const forma = JSON.parse(document.getElementById('voci-tabella').textContent);
   const { righe, larghezza } = forma;
   const CHIAVE = 'voci.tabella';
@@ -62,7 +62,11 @@ function creaTabella(sezione, passoDaFile) {
                                     `voci: ${righe} righe di ${larghezza} byte, in ordine di memoria`),
                            elemento('thead', {}, testa), corpoTabella);
   const nota = elemento('div', { id: 'tabella-nota', role: 'status' });
-  const corpo = elemento('div', { id: 'tabella-corpo' }, puntatore, tabella, nota);
+  // Wider than a phone's screen, the table scrolls in a box of its own, which
+  // the keyboard can reach and scroll too.
+  const scorre = elemento('div', { id: 'tabella-scorre', tabindex: '0', role: 'region',
+                                   'aria-label': 'I byte della tabella' }, tabella);
+  const corpo = elemento('div', { id: 'tabella-corpo' }, puntatore, scorre, nota);
   sezione.setAttribute('aria-labelledby', 'tabella-titolo');
   sezione.replaceChildren(titolo, comandi, corpo);
 
@@ -96,8 +100,12 @@ function creaTabella(sezione, passoDaFile) {
       corrente.segui();
       corrente.disegna();
     }
+    usato();
   });
-  esadecimale.addEventListener('change', () => corrente && corrente.disegna());
+  esadecimale.addEventListener('change', () => {
+    if (corrente) corrente.disegna();
+    usato();
+  });
   avanti.addEventListener('click', () => {
     if (corrente && corrente.avanza()) return;
     passoDaFile();

@@ -224,15 +224,19 @@ test('Tab and Shift+Tab leave the answer; every control has a visible focus', as
   await typeLine(page, '1'); // "Salva l'uscita" is enabled by then anyway
   const answer = await focused(page);
   const order = [];
-  for (let i = 0; i < 3; ++i) {
+  // The picture of the table comes first, under the terminal ("Avanti" is
+  // off in a run from the keyboard; its bytes are a box that scrolls), then
+  // the page's controls.
+  const expected = ['#tabella-mostra', '#tabella-esa', '#tabella-scorre', '#risposte', '#salva', '#ricomincia'];
+  for (let i = 0; i < expected.length; ++i) {
     await page.keyboard.press('Tab');
     order.push(await focused(page));
     assert.notEqual(order.at(-1), answer, `Tab ${i + 1} left the focus in the answer`);
     const ring = await focusRing(page);
     assert.ok(ring.style !== 'none' && ring.width >= 2, `${order.at(-1)}: no visible focus (${JSON.stringify(ring)})`);
   }
-  assert.deepEqual(order, ['#risposte', '#salva', '#ricomincia']);
-  for (let i = 0; i < 3; ++i) {
+  assert.deepEqual(order, expected);
+  for (let i = 0; i < expected.length; ++i) {
     await page.keyboard.down('Shift');
     await page.keyboard.press('Tab');
     await page.keyboard.up('Shift');
@@ -275,9 +279,9 @@ test('the controls work from the keyboard, and the focus comes back to the answe
   await typeLine(page, '0');
   await expectScreen(page, entryHeader0() + pause, 'the pause');
 
-  // "Salva l'uscita", with Enter.
-  await page.keyboard.press('Tab');
-  await page.keyboard.press('Tab');
+  // "Salva l'uscita", with Enter (after the picture's three stops and the
+  // answers file).
+  for (let i = 0; i < 5; ++i) await page.keyboard.press('Tab');
   assert.equal(await focused(page), '#salva');
   const saved = new Promise((resolve) => session.once('Browser.downloadWillBegin', resolve));
   await page.keyboard.press('Enter');
@@ -285,9 +289,7 @@ test('the controls work from the keyboard, and the focus comes back to the answe
   await page.waitForFunction(() => document.activeElement?.id === 'riga', { timeout: LIMIT_MS });
 
   // "Ricomincia", with Space: a new run, and the keys reach it.
-  await page.keyboard.press('Tab');
-  await page.keyboard.press('Tab');
-  await page.keyboard.press('Tab');
+  for (let i = 0; i < 6; ++i) await page.keyboard.press('Tab');
   assert.equal(await focused(page), '#ricomincia');
   const run = await runNumber(page);
   await page.keyboard.press('Space');
@@ -296,6 +298,13 @@ test('the controls work from the keyboard, and the focus comes back to the answe
   await expectScreen(page, title, 'the title of the new run');
   await typeLine(page, '0');
   await expectScreen(page, entryHeader0() + pause, 'the pause of the new run');
+
+  // The picture's hex switch, with Space: switched, and the keys back in the answer.
+  for (let i = 0; i < 2; ++i) await page.keyboard.press('Tab');
+  assert.equal(await focused(page), '#tabella-esa');
+  await page.keyboard.press('Space');
+  assert.equal(await page.$eval('#tabella-esa', (box) => box.checked), true);
+  await page.waitForFunction(() => document.activeElement?.id === 'riga', { timeout: LIMIT_MS });
 
   // An answers file: its run ends, and a key then starts one from the keyboard.
   const file = await page.$('#risposte');
