@@ -53,9 +53,16 @@ function watch() {
     }
   });
   title.observe(document, { childList: true, subtree: true, characterData: true });
-  new MutationObserver(() =>
-    window.vociTimes.states.push([document.documentElement.dataset.stato, performance.now()])
-  ).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-stato'] });
+  // A run's state as the status line says it: "In corso..." while it goes
+  // on, how it ended once it has.
+  new MutationObserver((records) => {
+    for (const record of records) {
+      const stato = record.target.closest?.('#stato') ?? record.target.parentElement?.closest('#stato');
+      if (!stato) continue;
+      const testo = stato.textContent;
+      window.vociTimes.states.push([testo.startsWith('In corso') ? 'in-corso' : 'finito', performance.now()]);
+    }
+  }).observe(document, { childList: true, characterData: true, subtree: true });
 }
 
 // A 50 MB answers file: passes of two words each, then the end.
