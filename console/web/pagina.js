@@ -258,6 +258,9 @@
       () => campoLinea.riallinea()
     );
     c.linea = linea;
+    // What the program writes is read once, for the echo's column and for
+    // what the screen reader is told.
+    const lettore = creaLettore([linea.scritto, parlato.scritto]);
     // The program waits: what it wrote since it last waited is said, and its
     // last line is what the answer field answers.
     function attende() {
@@ -275,8 +278,7 @@
     c.scrivi = (byte) => {
       if (c.chiusa) return;
       c.uscita.aggiungi(byte);
-      linea.scritto(byte);
-      parlato.scritto(byte);
+      lettore.leggi(byte);
       terminale.write(byte.slice());
     };
     c.chiudi = () => {
@@ -285,6 +287,7 @@
       campoLinea.svuota();
     };
     c.fine = (codice) => {
+      lettore.fine();
       parlato.di();
       // Within the terminal's 80 columns; the status line under it says more.
       terminale.write('[Programma terminato (codice di uscita ' + codice + '): premi un tasto per ricominciare.]\r\n');
