@@ -5,6 +5,12 @@
 // same rules, so that what is said and where the echo goes agree with what
 // is drawn.
 //
+// Why not the terminal's own parser, with handlers on it: xterm.js parses a
+// write later, at its next frame, and a key can come between (the echo needs
+// the column at once); it hands on sequences but not the text it prints; a
+// file run's output beyond its first screens never reaches it; and this
+// reader is tried in node, in milliseconds, without a browser.
+//
 // It reads bytes as they come, in pieces cut anywhere: an escape sequence or
 // a UTF-8 letter cut between two writes is kept until its end comes. What it
 // reads, it hands to each of its listeners, in order, through whichever of

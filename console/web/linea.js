@@ -6,10 +6,13 @@
 // line with text hands that text over), and so does Ctrl+Z then Enter, as at
 // a Windows console. At a pause one key is taken, not echoed; what came with
 // it stays for the next read. Ctrl+C ends the run and drops whatever was
-// typed after it. It knows no DOM: it is given a function that echoes, one
-// that says the run was interrupted, one that measures a letter's columns as
-// the terminal draws it, and one told when the line changed by itself; and
-// the program's output as lettore.js reads it, to keep its column.
+// typed after it. It knows no DOM.
+//
+//   creaLinea({ eco(testo), interrompi(), misura(lettera), cambiata() }):
+//   eco writes on the terminal; interrompi says the run was interrupted;
+//   misura gives a letter's columns as the terminal draws it; cambiata is
+//   told when the line changed by itself. Its scritto hears the program's
+//   output as lettore.js reads it, to keep the column.
 'use strict';
 
 // The echo: the columns of what the terminal shows, and the line on screen
@@ -120,7 +123,7 @@ function inizioUltimaLettera(lettere, larghezza) {
   return Math.max(0, n);
 }
 
-function creaLinea(eco, interrompi, misura, cambiata = () => {}) {
+function creaLinea({ eco, interrompi, misura, cambiata = () => {} }) {
   const codifica = new TextEncoder();
   const FINE = null; // in the queue: the input ends here
   const schermo = creaEco(eco, misura);

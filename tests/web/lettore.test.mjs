@@ -34,7 +34,7 @@ const bytes = (text) => (typeof text === 'string' ? Buffer.from(text, 'utf8') : 
 // hands on (letters joined, for the cuts to compare).
 function reading() {
   let echoed = '';
-  const linea = context.creaLinea((text) => (echoed += text), () => {}, misura);
+  const linea = context.creaLinea({ eco: (text) => (echoed += text), interrompi: () => {}, misura });
   const region = { children: 0, replaceChildren() { this.children = 0; }, appendChild() { ++this.children; } };
   const parlato = context.creaParlato(region);
   const events = [];
