@@ -67,6 +67,34 @@ foreach(engine IN ITEMS chromium firefox webkit)
       TIMEOUT 300)
   endif()
 endforeach()
+# What Debian's Orca says over the page, one test per engine (orca.test.mjs):
+# each starts a desktop of its own (Xvfb, dbus-daemon, at-spi-bus-launcher,
+# speech-dispatcher through libao's null driver, Orca under script so that its
+# log comes line by line) and types with xdotool. One Orca at a time: Orca
+# refuses to start beside another.
+foreach(engine IN ITEMS chromium firefox webkit)
+  set(browser chromium)
+  if(engine STREQUAL "firefox")
+    set(browser firefox-esr)
+  elseif(engine STREQUAL "webkit")
+    set(browser WebKitWebDriver)
+  endif()
+  set(tests "what Orca says over the page in ${engine} (web_orca_${engine})")
+  voci_need(found "${tests}" node ${browser} orca Xvfb xdotool setxkbmap dbus-daemon dbus-send gsettings speech-dispatcher
+    script /usr/libexec/at-spi-bus-launcher)
+  if(found)
+    voci_need_web_module(found "${tests}" puppeteer-core)
+  endif()
+  if(found AND engine STREQUAL "webkit")
+    voci_need_web_module(found "${tests}" selenium-webdriver)
+  endif()
+  if(found)
+    add_test(NAME web_orca_${engine} COMMAND ${VOCI_TOOL_node} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/web/orca.test.mjs)
+    set_tests_properties(web_orca_${engine} PROPERTIES
+      ENVIRONMENT "${voci_web_env};VOCI_ENGINE=${engine};VOCI_CHROMIUM=${VOCI_TOOL_chromium};VOCI_FIREFOX=${VOCI_TOOL_firefox_esr};VOCI_WEBKIT_DRIVER=${VOCI_TOOL_WebKitWebDriver};VOCI_XVFB=${VOCI_TOOL_Xvfb};VOCI_ORCA=${VOCI_TOOL_orca};VOCI_XDOTOOL=${VOCI_TOOL_xdotool};VOCI_DBUS_DAEMON=${VOCI_TOOL_dbus_daemon};VOCI_SPEECHD=${VOCI_TOOL_speech_dispatcher}"
+      RESOURCE_LOCK orca TIMEOUT 600)
+  endif()
+endforeach()
 # The table made 7 rows of 40 bytes in a copy of the exercise, which is built
 # and run natively and then built as the page: the picture's tests run
 # against that page, at that size.

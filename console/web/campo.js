@@ -6,13 +6,22 @@
 // Ctrl+D, Ctrl+Z, Ctrl+U, Ctrl+C, a paste as typed text (its line ends hand
 // lines over), and one key at a pause.
 //
+// The field is also what a screen reader says: its name is the program's
+// last words (annuncia). A name that changes on the focused field is not
+// said by every screen reader, nor is a live region in every engine; a field
+// that takes the focus is, whole, in each: so the words go to a fresh field,
+// which takes the focus from this one, and this one goes.
+//
 //   creaCampo(campo, pagina): pagina.linea() is the line discipline of a run
 //   from the keyboard, or null; pagina.finita() says whether no run is going,
-//   pagina.riavvia() starts one from the keyboard, and pagina.selezione() is
-//   the text selected on the terminal.
+//   pagina.riavvia() starts one from the keyboard, pagina.selezione() is the
+//   text selected on the terminal, and pagina.nuovoCampo(campo) is told of
+//   the field that took this one's place.
 'use strict';
 
-function creaCampo(campo, pagina) {
+function creaCampo(primo, pagina) {
+  let campo = primo;
+  let lasciato = null; // the field the last one took the place of
   const MODIFICATORI = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock', 'ScrollLock',
                                 'Fn', 'FnLock', 'Hyper', 'Super', 'OS', 'Dead', 'Process', 'Unidentified']);
   // What a key is at a pause, as a terminal would send it.
@@ -75,7 +84,7 @@ function creaCampo(campo, pagina) {
     return dati ? dati.getData('text/plain') : (evento.data ?? '');
   }
 
-  campo.addEventListener('keydown', (e) => {
+  function suTasto(e) {
     if (e.isComposing || e.keyCode === 229 || MODIFICATORI.has(e.key)) return;
     // Tab and Shift+Tab leave the field, as from any other; the function
     // keys are the browser's (reload, full screen, its tools).
@@ -135,9 +144,9 @@ function creaCampo(campo, pagina) {
       aggiorna();
     }
     // The field's own keys (Ctrl+A, Ctrl+X, Ctrl+V ...) do what they do in any field.
-  });
+  }
 
-  campo.addEventListener('beforeinput', (e) => {
+  function primaDellaModifica(e) {
     const tipo = e.inputType;
     const linea = pagina.linea();
     if (!linea) {
@@ -177,23 +186,69 @@ function creaCampo(campo, pagina) {
       campo.setRangeText('', inizio, fine, 'end');
       aggiorna();
     }
-  });
+  }
 
-  campo.addEventListener('input', aggiorna);
-  campo.addEventListener('compositionstart', () => {
-    componendo = true;
-  });
-  campo.addEventListener('compositionend', () => {
-    componendo = false;
-    aggiorna();
-  });
-
-  campo.addEventListener('paste', (e) => {
+  function suIncolla(e) {
     e.preventDefault();
     if (pagina.linea()) incolla(testoDi(e));
     else if (pagina.finita()) pagina.riavvia();
-  });
+  }
+
+  let daDire = null; // words for the field's name, not yet given
+
+  function scambia() {
+    const testo = daDire;
+    daDire = null;
+    if (testo === null) return;
+    if (componendo || document.activeElement !== campo) {
+      campo.setAttribute('aria-label', testo);
+      return;
+    }
+    if (lasciato) lasciato.remove();
+    const vecchio = campo;
+    const nuovo = vecchio.cloneNode(false);
+    nuovo.setAttribute('aria-label', testo);
+    vecchio.removeAttribute('id');
+    vecchio.tabIndex = -1;
+    vecchio.style.pointerEvents = 'none';
+    vecchio.after(nuovo);
+    nuovo.value = vecchio.value;
+    ascolta(nuovo);
+    campo = nuovo;
+    pagina.nuovoCampo(nuovo);
+    nuovo.focus({ preventScroll: true });
+    nuovo.setSelectionRange(vecchio.selectionStart, vecchio.selectionEnd);
+    lasciato = vecchio;
+  }
+
+  function ascolta(campo) {
+    campo.addEventListener('keydown', suTasto);
+    campo.addEventListener('beforeinput', primaDellaModifica);
+    campo.addEventListener('input', aggiorna);
+    campo.addEventListener('compositionstart', () => {
+      componendo = true;
+    });
+    campo.addEventListener('compositionend', () => {
+      componendo = false;
+      aggiorna();
+    });
+    campo.addEventListener('paste', suIncolla);
+  }
+  ascolta(campo);
+
   return {
+    // The field's name becomes these words; where the field has the focus,
+    // a fresh one takes it, with the text typed and the caret where they
+    // were. Once the key that made the program write has been handled: a
+    // focus that moves during a key's events is not said by every screen
+    // reader. The old field stays, out of reach, until the next one comes:
+    // removed while the focus moves, or a moment after, the move is not said
+    // in some engines. Not while an input method is composing: the words
+    // are the field's name, said when it next takes the focus.
+    annuncia(testo) {
+      if (daDire === null) setTimeout(scambia);
+      daDire = testo;
+    },
     // Text dropped on the terminal, around the field: typed, as a paste.
     lasciato(e) {
       e.preventDefault();

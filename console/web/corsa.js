@@ -22,20 +22,20 @@
 //   finita(codice, motivo)  the program ended: with exit, an abort or errore
 //   fine(codice)       writes the run's last lines, and gives the status line
 //
-//   creaCorse({ wasm, terminale, larghezza, parlato, tabella, campo, domanda,
+//   creaCorse({ wasm, terminale, larghezza, parlato, tabella, campo,
 //               segnala, finita }) -> { avvia(file, aPassi), corrente(),
 //               passoDaFile() }
 //   wasm is the program compiled; terminale the terminal (terminale.js),
-//   larghezza its measure of a letter; parlato the screen reader's region
-//   (parlato.js); tabella the picture (tabella.js); campo the answer field
-//   (campo.js); domanda the element that describes the answer field;
+//   larghezza its measure of a letter; parlato what the screen reader is
+//   told (parlato.js); tabella the picture (tabella.js); campo the answer
+//   field (campo.js);
 //   segnala(testo) the status line; finita() is told when a run has ended.
 //   avvia(file, aPassi) starts a run from the keyboard (file null) or from
 //   an answers file, one word at a time if aPassi; passoDaFile() runs the
 //   last answers file again, a word at a time.
 'use strict';
 
-function creaCorse({ wasm, terminale, larghezza, parlato, tabella, campo, domanda, segnala, finita }) {
+function creaCorse({ wasm, terminale, larghezza, parlato, tabella, campo, segnala, finita }) {
   // Shown in the terminal, in a file run, before the rest goes only to the
   // saved output: enough for the first screens.
   const MOSTRATI_MAX = 64 * 1024;
@@ -63,7 +63,6 @@ function creaCorse({ wasm, terminale, larghezza, parlato, tabella, campo, domand
     corsa = c;
     campo.svuota();
     parlato.ricomincia();
-    domanda.textContent = '';
     segnala(aPassi ? 'In corso, una parola alla volta, con le risposte del file ' + file.name +
                      ': \u00abAvanti\u00bb per la seguente.'
             : file ? 'In corso: il programma legge le risposte dal file ' + file.name + '.'
@@ -137,11 +136,9 @@ function creaCorse({ wasm, terminale, larghezza, parlato, tabella, campo, domand
     // What the program writes is read once, for the echo's column, what the
     // screen reader is told and the output saved.
     const lettore = creaLettore([linea.scritto, parlato.scritto, comeInFile(c.uscita)]);
-    // The program waits: what it wrote since it last waited is said, and its
-    // last line is what the answer field answers.
+    // The program waits: what it wrote since it last waited is said.
     function attende() {
-      const dette = parlato.di();
-      if (dette.length > 0) domanda.textContent = dette[dette.length - 1];
+      parlato.di();
     }
     c.leggi = (quanti) => {
       attende();

@@ -4,8 +4,9 @@
 // and the cursor's row kept in view above an on-screen keyboard.
 //
 //   creaDisposizione({ terminale, contenitore, campo }) -> { adattaCaratteri(),
-//   tieniInVista() }; it follows the terminal's cursor and the window's size
-//   itself.
+//   tieniInVista() }; campo() is the answer field of the moment (campo.js
+//   puts a fresh one in its place). It follows the terminal's cursor and the
+//   window's size itself.
 'use strict';
 
 function creaDisposizione({ terminale, contenitore, campo }) {
@@ -22,19 +23,20 @@ function creaDisposizione({ terminale, contenitore, campo }) {
     const riga = area.offsetHeight / terminale.rows;
     const x = terminale.buffer.active.cursorX;
     const y = terminale.buffer.active.cursorY;
-    campo.style.left = area.offsetLeft + x * colonna + 'px';
-    campo.style.top = area.offsetTop + y * riga + 'px';
-    campo.style.width = Math.max(1, terminale.cols - x) * colonna + 'px';
-    campo.style.height = riga + 'px';
+    const stile = campo().style;
+    stile.left = area.offsetLeft + x * colonna + 'px';
+    stile.top = area.offsetTop + y * riga + 'px';
+    stile.width = Math.max(1, terminale.cols - x) * colonna + 'px';
+    stile.height = riga + 'px';
     tieniInVista();
   }
 
   // With an on-screen keyboard up, the visual viewport is the part of the
   // page still seen: the cursor's row is kept inside it.
   function tieniInVista() {
-    if (document.activeElement !== campo) return;
+    if (document.activeElement !== campo()) return;
     const vista = window.visualViewport;
-    const r = campo.getBoundingClientRect();
+    const r = campo().getBoundingClientRect();
     const alto = vista ? vista.offsetTop : 0;
     const altezza = vista ? vista.height : window.innerHeight;
     const margine = r.height;
@@ -63,7 +65,9 @@ function creaDisposizione({ terminale, contenitore, campo }) {
 
   terminale.onCursorMove(posizionaCampo);
   terminale.onWriteParsed(posizionaCampo);
-  campo.addEventListener('focus', tieniInVista);
+  contenitore.addEventListener('focusin', (e) => {
+    if (e.target === campo()) tieniInVista();
+  });
   window.addEventListener('resize', adattaCaratteri);
   if (window.visualViewport) window.visualViewport.addEventListener('resize', tieniInVista);
 

@@ -16,8 +16,10 @@
   const risposte = document.getElementById('risposte');
   const salva = document.getElementById('salva');
   const ricomincia = document.getElementById('ricomincia');
+  const apri = document.getElementById('apri');
   const stato = document.getElementById('stato');
-  const campo = document.getElementById('riga');
+  const aiuto = document.getElementById('aiuto');
+  let campo = document.getElementById('riga');
   const contenitore = document.getElementById('terminale');
 
   const wasm = (function () {
@@ -28,21 +30,30 @@
   })();
 
   const { terminale, larghezza } = creaTerminale(contenitore);
-  const disposizione = creaDisposizione({ terminale, contenitore, campo });
+  const disposizione = creaDisposizione({ terminale, contenitore, campo: () => campo });
 
   // The picture of main's table: its "Avanti" runs the last answers file
-  // again, one word at a time, and keeps the focus for the next step; after
-  // its other controls the keys go back to the answer.
-  const tabella = creaTabella(document.getElementById('tabella'), () => corse.passoDaFile(), () => allaRisposta());
+  // again, one word at a time. Every control of it keeps the focus, so that
+  // a screen reader says its new state; Shift+Tab goes back to the answer.
+  const tabella = creaTabella(document.getElementById('tabella'), () => corse.passoDaFile(), () => {});
+
+  // What a screen reader is told goes into the answer field's name; the
+  // page's first words say, before the program's, how to get the keys back
+  // to the program when a screen reader has taken them.
+  let primeParole = true;
+  function annuncia(testo) {
+    if (primeParole) testo = aiuto.textContent.replace(/\s+/g, ' ').trim() + '\n' + testo;
+    primeParole = false;
+    campoLinea.annuncia(testo);
+  }
 
   const corse = creaCorse({
     wasm,
     terminale,
     larghezza,
-    parlato: creaParlato(document.getElementById('parlato')),
+    parlato: creaParlato(annuncia),
     tabella,
     campo: { svuota: () => campoLinea.svuota(), riallinea: () => campoLinea.riallinea() },
-    domanda: document.getElementById('domanda'),
     segnala: (testo) => {
       stato.textContent = testo;
     },
@@ -57,6 +68,10 @@
     finita: () => !corse.corrente() || corse.corrente().chiusa,
     riavvia: () => corse.avvia(null),
     selezione: () => terminale.getSelection(),
+    nuovoCampo: (nuovo) => {
+      campo = nuovo;
+      disposizione.tieniInVista();
+    },
   });
 
   // After a control is used, the keys go to the answer again.
@@ -66,10 +81,12 @@
   }
 
   // A run that ends leaves the keys to the answer field (a key there starts
-  // the next run), unless they are on a control now.
+  // the next run), unless they are on a control now; the field then says
+  // what the status line says, what a key does now.
   function finitaLaCorsa() {
     const attivo = document.activeElement;
     if (!attivo || attivo === document.body || attivo === campo) allaRisposta();
+    annuncia(stato.textContent);
   }
 
   // A tap or a click on the terminal gives the keys (and on a phone its
@@ -90,10 +107,14 @@
   contenitore.addEventListener('dragover', (e) => e.preventDefault());
   contenitore.addEventListener('drop', (e) => campoLinea.lasciato(e));
 
+  // The browser's own file control speaks and shows the browser's words;
+  // an Italian button opens it, and the status line names the file chosen.
+  apri.addEventListener('click', () => risposte.click());
   risposte.addEventListener('change', () => {
     const file = risposte.files[0];
     risposte.value = ''; // the same file chosen again is a new run
     if (file) corse.avvia(file);
+    campoLinea.annuncia(stato.textContent);
     allaRisposta();
   });
   risposte.addEventListener('cancel', allaRisposta);

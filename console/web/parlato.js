@@ -1,15 +1,18 @@
-// What a screen reader is told: the program's output as text, each new screen
-// and each prompt spoken when the program waits for an answer or a key, in a
-// live region (role log) that holds the screen's lines. The terminal's own
-// rows are pixels and padding to a screen reader; these are the words,
-// without control characters, escape sequences or drawing characters.
+// What a screen reader is told: the program's output as text, what it wrote
+// since it last waited (a new screen whole, or the next prompt) said in one
+// piece when it waits for an answer or a key, in the order the screen shows
+// it. The terminal's own rows are pixels and padding to a screen reader;
+// these are the words, without control characters, escape sequences or
+// drawing characters. One piece, not a live region's lines: a burst of
+// nodes is cut, reordered or dropped by some engines, and never said by
+// others.
 //
-//   creaParlato(regione): scritto, the listener of the program's output as
-//   lettore.js reads it; di() when the program waits, and ricomincia() for a
-//   new run.
+//   creaParlato(annuncia): scritto, the listener of the program's output as
+//   lettore.js reads it; di() when the program waits, which gives
+//   annuncia(testo) the lines, one to a line, and ricomincia() for a new run.
 'use strict';
 
-function creaParlato(regione) {
+function creaParlato(annuncia) {
   let nuovoSchermo = false; // the screen was cleared since the last di()
   let righe = []; // complete lines not yet said
   let corrente = ''; // the line being written
@@ -40,13 +43,8 @@ function creaParlato(regione) {
     if (corrente.length > 0) aCapo();
     const dette = righe.map((riga) => riga.replace(/\s+/g, ' ').trim()).filter((riga) => riga.length > 0);
     righe = [];
-    if (nuovoSchermo) regione.replaceChildren();
     nuovoSchermo = false;
-    for (const riga of dette) {
-      const p = document.createElement('p');
-      p.textContent = riga;
-      regione.appendChild(p);
-    }
+    if (dette.length > 0) annuncia(dette.join('\n'));
     return dette;
   }
 
@@ -54,7 +52,6 @@ function creaParlato(regione) {
     scritto,
     di,
     ricomincia() {
-      regione.replaceChildren();
       nuovoSchermo = false;
       righe = [];
       corrente = '';

@@ -1,6 +1,6 @@
 // The terminal the program's output and the echo are drawn on (xterm.js). It
 // only shows: the keys go to the answer field (campo.js), and a screen reader
-// hears the live region (parlato.js).
+// hears the answer field's name (parlato.js, campo.js).
 //
 //   creaTerminale(contenitore) -> { terminale, larghezza(lettera) }
 //   terminale is xterm.js's Terminal, open in contenitore; larghezza is how

@@ -1,8 +1,7 @@
 // The page for a screen reader and for the keyboard alone. axe-core (pinned
 // in tools/web) checks it against WCAG 2.2 A and AA at the title, a pause,
 // the listing and the end; the accessibility tree holds every prompt as
-// text, and the answer field by an Italian name; the live region says each
-// screen, and no more than it. Tab and Shift+Tab leave the answer, every
+// text; the answer field's name says each screen, and no more than it. Tab and Shift+Tab leave the answer, every
 // control is reached and used from the keyboard with its focus shown, and
 // the focus comes back to the answer.
 
@@ -57,13 +56,15 @@ async function treeTexts(page) {
   return texts;
 }
 
+// What a screen reader is told last: the answer field's name, a line to a
+// line (orca.test.mjs hears it said).
 async function spoken(page) {
-  return page.evaluate(() => [...document.querySelectorAll('[role=log] p')].map((p) => p.textContent));
+  return page.evaluate(() => (document.getElementById('riga').getAttribute('aria-label') ?? '').split('\n'));
 }
 
 function untilSpoken(page, line) {
   return page.waitForFunction(
-    (line) => [...document.querySelectorAll('[role=log] p')].some((p) => p.textContent === line),
+    (line) => (document.getElementById('riga')?.getAttribute('aria-label') ?? '').split('\n').includes(line),
     { timeout: LIMIT_MS, polling: 'mutation' }, line);
 }
 
@@ -115,9 +116,10 @@ test('a heading and a line in Italian say what the page is and how to answer', a
   await page.close();
 });
 
-// Each prompt in the tree as text, the answer field named in Italian and
-// described by the prompt it answers; nothing in English from the terminal.
-test('the accessibility tree holds each prompt, and the answer field by an Italian name', async () => {
+// Each prompt in the tree as text, the answer field named by the screen
+// that ends with the prompt it answers, and not described by it again;
+// nothing in English from the terminal.
+test('the accessibility tree holds each prompt, as the answer field\'s name', async () => {
   const page = await openOn(chromium.browser);
   const prompts = [
     [null, 'Digita il nunmero delle voci che vuoi inserire :'],
@@ -132,15 +134,15 @@ test('the accessibility tree holds each prompt, and the answer field by an Itali
     else if (answer !== null) await typeLine(page, answer);
     await untilSpoken(page, prompt);
     const texts = await treeTexts(page);
-    assert.ok(texts.includes(prompt), `"${prompt}" not in the accessibility tree:\n${texts.join('\n')}`);
+    assert.ok(texts.some((text) => text.endsWith(prompt)), `"${prompt}" not in the accessibility tree:\n${texts.join('\n')}`);
     const field = await page.evaluate(() => {
       const f = document.activeElement;
-      return { tag: f.tagName, type: f.type, labels: [...f.labels].map((l) => l.textContent),
-               described: (f.getAttribute('aria-describedby') || '').split(' ')
-                 .map((id) => document.getElementById(id)?.textContent).join(' ') };
+      return { tag: f.tagName, type: f.type, id: f.id, name: f.getAttribute('aria-label') ?? '',
+               described: f.getAttribute('aria-describedby') };
     });
-    assert.deepEqual([field.tag, field.type, field.labels], ['INPUT', 'text', ['Risposta']]);
-    assert.equal(field.described, prompt, 'the answer field is described by its prompt');
+    assert.deepEqual([field.tag, field.type, field.id], ['INPUT', 'text', 'riga']);
+    assert.ok(field.name.endsWith(prompt), `the answer field is named "${field.name}", not by its prompt`);
+    assert.equal(field.described, null, 'the prompt is said a second time, as a description');
   }
   const tree = await page.accessibility.snapshot();
   const boxes = [];
@@ -149,37 +151,39 @@ test('the accessibility tree holds each prompt, and the answer field by an Itali
     for (const child of node.children || []) visit(child);
   };
   visit(tree);
-  assert.deepEqual(boxes, ['Risposta'], 'the text boxes a screen reader finds, by name');
+  assert.deepEqual(boxes, ['Programma terminato (codice di uscita 0): premi un tasto o \u00abRicomincia\u00bb per riavviarlo.'],
+                   'the text boxes a screen reader finds, by name, at the end');
   await page.close();
 });
 
-// The live region says each screen's lines, without its layout (tabs,
-// padding) and without what the screen before it said; the echo of what was
-// typed is not said again (the field says it).
-test('the live region says each new screen and prompt, in plain words', async () => {
+// The answer field's name says what the program wrote since it last waited,
+// without its layout (tabs, padding) and without what was said before; the
+// echo of what was typed is not said again (the screen reader echoes keys).
+// The page's first words are the line of help for screen-reader users.
+test('the answer field\'s name says each new screen and prompt, in plain words', async () => {
   const page = await openOn(chromium.browser);
   await untilSpoken(page, 'Digita il nunmero delle voci che vuoi inserire :');
-  assert.deepEqual(await spoken(page), ['Caricamento di un array presente nel main,', 'attraverso una funzione',
+  const help = await page.$eval('#aiuto', (p) => p.textContent.replace(/\s+/g, ' ').trim());
+  assert.match(help, /lettore di schermo/);
+  assert.deepEqual(await spoken(page), [help, 'Caricamento di un array presente nel main,', 'attraverso una funzione',
                                         'Digita il nunmero delle voci che vuoi inserire :']);
   await typeLine(page, '2');
   await untilSpoken(page, 'Inserisci il 1 dato :');
   assert.deepEqual(await spoken(page), ['Inserimento dati', 'Inserisci il 1 dato :']);
   await typeLine(page, 'ciao');
   await untilSpoken(page, 'Inserisci il 2 dato :');
-  assert.deepEqual(await spoken(page), ['Inserimento dati', 'Inserisci il 1 dato :', 'Inserisci il 2 dato :']);
+  assert.deepEqual(await spoken(page), ['Inserisci il 2 dato :']);
   await typeLine(page, 'mondo');
   await untilSpoken(page, 'Premere un tasto per continuare . . .');
   await page.keyboard.press('x');
   await untilSpoken(page, 'Vuoi riprovare ? < s / n >');
   assert.deepEqual(await spoken(page), ['Visualizzazione dati', 'dato 1 : ciao', 'dato 2 : mondo',
                                         'Vuoi riprovare ? < s / n >']);
-  const region = await page.evaluate(() => {
-    const log = document.querySelector('[role=log]');
-    return { live: getComputedStyle(log).display !== 'none' && !log.closest('[aria-hidden=true]'),
-             text: log.textContent };
-  });
-  assert.ok(region.live, 'the live region is hidden from screen readers');
-  assert.ok(!/[\t\u00a0\u2500-\u259f]/.test(region.text), 'layout or drawing characters in what is said');
+  const text = (await spoken(page)).join('\n');
+  assert.ok(!/[\t\u00a0\u2500-\u259f]/.test(text), 'layout or drawing characters in what is said');
+  assert.equal(await page.$$eval('[aria-live], [role=log], #stato[role]', (found) => found.length -
+                                 found.filter((e) => e.closest('#tabella')).length), 0,
+               'a live region of the page\'s says the dialogue a second time');
   await page.close();
 });
 
@@ -227,7 +231,7 @@ test('Tab and Shift+Tab leave the answer; every control has a visible focus', as
   // The picture of the table comes first, under the terminal ("Avanti" is
   // off in a run from the keyboard; its bytes are a box that scrolls), then
   // the page's controls.
-  const expected = ['#tabella-mostra', '#tabella-esa', '#tabella-scorre', '#risposte', '#salva', '#ricomincia'];
+  const expected = ['#tabella-mostra', '#tabella-esa', '#tabella-scorre', '#apri', '#salva', '#ricomincia'];
   for (let i = 0; i < expected.length; ++i) {
     await page.keyboard.press('Tab');
     order.push(await focused(page));
@@ -299,12 +303,23 @@ test('the controls work from the keyboard, and the focus comes back to the answe
   await typeLine(page, '0');
   await expectScreen(page, entryHeader0() + pause, 'the pause of the new run');
 
-  // The picture's hex switch, with Space: switched, and the keys back in the answer.
+  // The picture's hex switch, with Space: switched, and the focus still on
+  // it, so that a screen reader says its new state.
   for (let i = 0; i < 2; ++i) await page.keyboard.press('Tab');
   assert.equal(await focused(page), '#tabella-esa');
   await page.keyboard.press('Space');
   assert.equal(await page.$eval('#tabella-esa', (box) => box.checked), true);
-  await page.waitForFunction(() => document.activeElement?.id === 'riga', { timeout: LIMIT_MS });
+  assert.equal(await focused(page), '#tabella-esa');
+
+  // "Apri un file di risposte" is a button in Italian that opens the
+  // browser's file chooser, whose own control is not in the page's Tab order.
+  assert.deepEqual(await page.$eval('#risposte', (input) => [input.tabIndex, input.getAttribute('aria-hidden')]), [-1, 'true']);
+  const chooser = page.waitForFileChooser({ timeout: LIMIT_MS });
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(page), '#apri');
+  await page.keyboard.press('Enter');
+  await (await chooser).cancel();
 
   // An answers file: its run ends, and a key then starts one from the keyboard.
   const file = await page.$('#risposte');

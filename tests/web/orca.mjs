@@ -213,6 +213,8 @@ export async function startDesktop(name) {
     };
     const x = await startX(folder, env);
     Object.assign(env, { DISPLAY: x.display, XAUTHORITY: x.authority });
+    // An Italian keyboard: è has a key of its own, as on a student's.
+    await run('setxkbmap', ['-layout', 'it'], env);
     env.DBUS_SESSION_BUS_ADDRESS = await startBus(folder, env);
     Object.assign(env, { GTK_MODULES: 'gail:atk-bridge', GNOME_ACCESSIBILITY: '1', QT_ACCESSIBILITY: '1' });
 
@@ -331,8 +333,8 @@ async function startOrca(folder, env) {
         };
         const timer = setTimeout(() => {
           finish();
-          reject(new Error(`waited ${limit} ms for Orca to say ${what}; it said:\n` +
-                           said.map((s) => s.text).join('\n')));
+          reject(new Error(`waited ${limit} ms for Orca to say ${what}; it said last:\n` +
+                           said.slice(-12).map((s) => s.text).join('\n')));
         }, limit);
         const finish = () => {
           clearTimeout(timer);

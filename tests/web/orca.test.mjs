@@ -1,0 +1,192 @@
+// What Orca says over the page, in one engine (VOCI_ENGINE: chromium, firefox
+// or webkit), for a whole typed dialogue and for the page's controls, with
+// every key a real X key event. Each screen is heard whole, in the order the
+// screen shows it, once, before the next answer is typed; the dialogue is
+// not cut into by anything else; the controls say their new state, and Tab
+// and Shift+Tab reach each of them and come back.
+//
+// What Orca said is written out as the test's diagnostics, step by step.
+
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { LIMIT_MS, PAGE_URL } from './browser.mjs';
+import { openBrowser, startDesktop } from './orca.mjs';
+
+const engine = process.env.VOCI_ENGINE;
+const HELP = 'Con un lettore di schermo, se i tasti non arrivano al programma, torna a scrivere: ' +
+             'modalità focus (Orca+A, NVDA+Spazio).';
+const TITLE = ['Caricamento di un array presente nel main,', 'attraverso una funzione',
+               'Digita il nunmero delle voci che vuoi inserire :'];
+const PAUSE = 'Premere un tasto per continuare . . .';
+const CLOSING = ['Programma terminato', "Pelgarto Demorsio 3 AS INF 6-2-'10", 'I.T.I.S. Nevaro Quarzeti - Torvea', PAUSE];
+const END = 'Programma terminato (codice di uscita 0): premi un tasto o «Ricomincia» per riavviarlo.';
+// Every line of the dialogue a screen reader may say; each step must say
+// exactly its own, in order.
+const LINES = [...new Set([HELP, ...TITLE, 'Inserimento dati', 'Inserisci il 1 dato :', 'Inserisci il 2 dato :', PAUSE,
+                           'Visualizzazione dati', 'dato 1 : caffè', 'dato 2 : mondo', 'dato 1 : re',
+                           'Vuoi riprovare ? < s / n >', ...CLOSING, END])];
+
+let desktop, browser;
+before(async () => {
+  desktop = await startDesktop(engine);
+  browser = await openBrowser(desktop, engine, PAGE_URL);
+});
+after(async () => {
+  await browser?.close().catch(() => {});
+  await desktop?.stop();
+});
+
+// The lines of the dialogue in what was said, in the order said: each
+// utterance searched for every line, the longest first, a place taken by
+// one line not counted for another.
+export function linesIn(utterances) {
+  const found = [];
+  utterances.forEach((text, u) => {
+    const taken = new Array(text.length).fill(false);
+    for (const line of [...LINES].sort((a, b) => b.length - a.length)) {
+      for (let at = text.indexOf(line); at >= 0; at = text.indexOf(line, at + 1)) {
+        if (taken.slice(at, at + line.length).some(Boolean)) continue;
+        taken.fill(true, at, at + line.length);
+        found.push({ u, at, line });
+      }
+    }
+  });
+  return found.sort((a, b) => a.u - b.u || a.at - b.at).map((f) => f.line);
+}
+
+function screenRows() {
+  return browser.run(() => [...document.querySelectorAll('#terminale .xterm-rows > div')]
+    .map((row) => row.textContent.replace(/\u00a0/g, ' ').replace(/ +$/, '')));
+}
+
+async function untilScreen(check, what) {
+  const deadline = Date.now() + LIMIT_MS;
+  for (;;) {
+    const rows = await screenRows();
+    if (check(rows.join('\n'))) return;
+    if (Date.now() > deadline) throw new Error(`${engine}: waited ${LIMIT_MS} ms for ${what}; the screen was:\n${rows.join('\n')}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+const said = () => desktop.speech.said;
+const lastLine = (lines) => lines[lines.length - 1];
+
+test('every screen of a typed dialogue is heard whole, in order and once, before the next answer', async (t) => {
+  // The keys, what the screen then shows last, and what must be heard.
+  const steps = [
+    { keys: null, shows: 'inserire :', hear: [HELP, ...TITLE] },
+    { type: '2', shows: '1 dato :', hear: ['Inserimento dati', 'Inserisci il 1 dato :'] },
+    { type: 'caffè', shows: '2 dato :', hear: ['Inserisci il 2 dato :'] },
+    { type: 'mondo', shows: 'continuare', hear: [PAUSE] },
+    { key: 'x', shows: 'caffè', hear: ['Visualizzazione dati', 'dato 1 : caffè', 'dato 2 : mondo', 'Vuoi riprovare ? < s / n >'] },
+    { type: 's', shows: 'inserire :', hear: TITLE },
+    { type: '1', shows: '1 dato :', hear: ['Inserimento dati', 'Inserisci il 1 dato :'] },
+    { type: 're', shows: 'continuare', hear: [PAUSE] },
+    { key: 'x', shows: '< s / n >', hear: ['Visualizzazione dati', 'dato 1 : re', 'Vuoi riprovare ? < s / n >'] },
+    { type: 'n', shows: 'Torvea', hear: CLOSING },
+    { key: 'x', shows: 'ricominciare.]', hear: [END] },
+  ];
+  const heard = [];
+  for (const step of steps) {
+    const from = step.keys === null ? 0 : said().length;
+    if (step.type) {
+      await desktop.type(step.type);
+      await desktop.keys('Return');
+    } else if (step.key) await desktop.keys(step.key);
+    await untilScreen((text) => text.includes(step.shows), `"${step.shows}"`);
+    const want = lastLine(step.hear);
+    await desktop.speech.wait((s) => linesIn(s.slice(from).map((x) => x.text)).includes(want),
+                              `"${want}"`).catch(() => {});
+    heard.push({ step, from });
+  }
+  // A last key the page answers in its own way (Tab, to the first control):
+  // whatever came late from the dialogue comes before what it says.
+  const fence = said().length;
+  await desktop.keys('Tab');
+  await desktop.speech.wait((s) => s.length > fence, 'the control Tab reached').catch(() => {});
+  const ends = [...heard.slice(1).map((h) => h.from), fence];
+  const report = heard.map(({ step }, i) => {
+    const texts = said().slice(heard[i].from, ends[i]).map((x) => x.text);
+    return { step, texts, lines: linesIn(texts), languages: said().slice(heard[i].from, ends[i]).map((x) => x.language) };
+  });
+  for (const { step, texts, languages } of report)
+    t.diagnostic(`${step.type ?? step.key ?? '(page opened)'} -> ${texts.map((x, i) => `[${languages[i]}] ${x}`).join(' | ')}`);
+  const wrong = report.filter(({ step, lines }) => JSON.stringify(lines) !== JSON.stringify(step.hear));
+  assert.deepEqual(wrong.map(({ step, lines }) => ({ after: step.type ?? step.key ?? 'opening', heard: lines })),
+                   wrong.map(({ step }) => ({ after: step.type ?? step.key ?? 'opening', heard: step.hear })),
+                   `${engine}: screens not heard whole, in order, once`);
+  // In Italian: the dialogue's words with the page's language.
+  const dialogue = report.flatMap(({ texts, languages }) =>
+    texts.map((text, i) => ({ text, language: languages[i] })).filter((x) => linesIn([x.text]).length > 0));
+  t.diagnostic(`languages of the dialogue's utterances: ${[...new Set(dialogue.map((x) => x.language))].join(', ')}`);
+});
+
+const focused = () => browser.run(() => (document.hasFocus() ? document.activeElement?.id || document.activeElement?.tagName : 'outside'));
+
+async function untilFocused(id, what) {
+  const deadline = Date.now() + LIMIT_MS;
+  for (;;) {
+    const now = await focused();
+    if (now === id) return;
+    if (Date.now() > deadline) throw new Error(`${engine}: waited ${LIMIT_MS} ms for the focus on ${what}; it is on ${now}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+// Presses keys and waits for the focus there and for Orca to say something
+// that includes each of these words; returns what it said.
+async function pressAndHear(keys, id, words, what) {
+  const from = said().length;
+  await desktop.keys(...keys);
+  if (id) await untilFocused(id, what);
+  const has = (s) => s.slice(from).map((x) => x.text).join(' | ');
+  await desktop.speech.wait((s) => words.every((w) => has(s).includes(w)), `${words.join(', ')} (${what})`);
+  return has(said());
+}
+
+test('each control is reached by Tab and by Shift+Tab, in both directions, and says its new state', async (t) => {
+  // The answer field, as a click on the terminal leaves it.
+  await browser.run(() => document.getElementById('riga').focus());
+  await untilFocused('riga', 'the answer');
+  const controls = [['tabella-mostra', 'tabella'], ['tabella-esa', 'esadecimale'], ['tabella-scorre', 'byte della tabella'],
+                    ['apri', 'Apri un file di risposte'], ['salva', "Salva l'uscita"], ['ricomincia', 'Ricomincia']];
+  for (const [id, name] of controls) t.diagnostic(`Tab -> ${await pressAndHear(['Tab'], id, [name], id)}`);
+  // Out of the page, to the browser's own controls (or, in a browser with
+  // none to go to, round to the page's first), and back: the first control
+  // Shift+Tab reaches in the page is its last.
+  const from = said().length;
+  await desktop.keys('Tab');
+  await desktop.speech.wait((s) => s.length > from, 'where Tab went after the last control');
+  let back = await focused();
+  if (back !== 'outside') assert.equal(back, 'riga', 'Tab after the last control');
+  for (let presses = 0; back !== 'ricomincia' && presses < 8; ++presses) {
+    const from = said().length;
+    await desktop.keys('shift+Tab');
+    // Each press is said somewhere, in the browser or in the page.
+    await desktop.speech.wait((s) => s.length > from, 'where Shift+Tab went');
+    back = await focused();
+  }
+  assert.equal(back, 'ricomincia', 'Shift+Tab from the browser\'s controls into the page');
+  await desktop.speech.wait((s) => s.at(-1).text.includes('Ricomincia'), 'Ricomincia, back in the page');
+  for (const [id, name] of [...controls].reverse().slice(1))
+    t.diagnostic(`Shift+Tab -> ${await pressAndHear(['shift+Tab'], id, [name], id)}`);
+  await desktop.keys('shift+Tab');
+  await untilFocused('riga', 'the answer, after Shift+Tab from the first control');
+
+  // The hex switch: its new state is said, and the focus stays on it.
+  await desktop.keys('Tab', 'Tab');
+  await untilFocused('tabella-esa', 'the hex switch');
+  t.diagnostic(`Space -> ${await pressAndHear(['space'], 'tabella-esa', ['spuntat'], 'the switch ticked')}`);
+  assert.equal(await browser.run(() => document.getElementById('tabella-esa').checked), true);
+  const off = await pressAndHear(['space'], 'tabella-esa', ['non spuntat'], 'the switch unticked');
+  t.diagnostic(`Space -> ${off}`);
+  // Hiding the table: the button's new state is said.
+  await desktop.keys('shift+Tab');
+  await untilFocused('tabella-mostra', 'the hide button');
+  const hidden = await pressAndHear(['space'], 'tabella-mostra', ['contratt'], 'the table hidden');
+  t.diagnostic(`Space -> ${hidden}`);
+  const shown = await pressAndHear(['space'], 'tabella-mostra', ['espans'], 'the table shown');
+  t.diagnostic(`Space -> ${shown}`);
+});
