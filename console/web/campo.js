@@ -10,7 +10,7 @@
 // last words (annuncia). A name that changes on the focused field is not
 // said by every screen reader, nor is a live region in every engine; a field
 // that takes the focus is, whole, in each: so the words go to a fresh field,
-// which takes the focus from this one, and this one goes.
+// which takes the focus from this one.
 //
 //   creaCampo(campo, pagina): pagina.linea() is the line discipline of a run
 //   from the keyboard, or null; pagina.finita() says whether no run is going,
@@ -21,7 +21,12 @@
 
 function creaCampo(primo, pagina) {
   let campo = primo;
-  let lasciato = null; // the field the last one took the place of
+  // Fields that gave their place to a fresh one, out of reach; they leave
+  // the page when the next run starts. A field removed or hidden near the
+  // focus while it moves makes Orca (in Chromium) take the new one as
+  // already said, or say it again at the next key; a field focused again
+  // with new words is said with its old ones too (in Firefox).
+  let lasciati = [];
   const MODIFICATORI = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock', 'ScrollLock',
                                 'Fn', 'FnLock', 'Hyper', 'Super', 'OS', 'Dead', 'Process', 'Unidentified']);
   // What a key is at a pause, as a terminal would send it.
@@ -204,13 +209,10 @@ function creaCampo(primo, pagina) {
       campo.setAttribute('aria-label', testo);
       return;
     }
-    if (lasciato) lasciato.remove();
     const vecchio = campo;
     const nuovo = vecchio.cloneNode(false);
     nuovo.setAttribute('aria-label', testo);
     vecchio.removeAttribute('id');
-    vecchio.tabIndex = -1;
-    vecchio.style.pointerEvents = 'none';
     vecchio.after(nuovo);
     nuovo.value = vecchio.value;
     ascolta(nuovo);
@@ -218,7 +220,12 @@ function creaCampo(primo, pagina) {
     pagina.nuovoCampo(nuovo);
     nuovo.focus({ preventScroll: true });
     nuovo.setSelectionRange(vecchio.selectionStart, vecchio.selectionEnd);
-    lasciato = vecchio;
+    vecchio.tabIndex = -1;
+    vecchio.style.pointerEvents = 'none';
+    // Without its id, the page's label for the answer no longer names it.
+    if (!vecchio.hasAttribute('aria-label')) vecchio.setAttribute('aria-label', 'Risposta');
+    vecchio.value = '';
+    lasciati.push(vecchio);
   }
 
   function ascolta(campo) {
@@ -238,12 +245,10 @@ function creaCampo(primo, pagina) {
 
   return {
     // The field's name becomes these words; where the field has the focus,
-    // a fresh one takes it, with the text typed and the caret where they
+    // the other takes it, with the text typed and the caret where they
     // were. Once the key that made the program write has been handled: a
     // focus that moves during a key's events is not said by every screen
-    // reader. The old field stays, out of reach, until the next one comes:
-    // removed while the focus moves, or a moment after, the move is not said
-    // in some engines. Not while an input method is composing: the words
+    // reader. Not while an input method is composing: the words
     // are the field's name, said when it next takes the focus.
     annuncia(testo) {
       if (daDire === null) setTimeout(scambia);
@@ -262,6 +267,11 @@ function creaCampo(primo, pagina) {
     svuota() {
       componendo = false;
       campo.value = '';
+    },
+    // A new run: the fields of the last one go.
+    sgombera() {
+      for (const vecchio of lasciati) vecchio.remove();
+      lasciati = [];
     },
   };
 }

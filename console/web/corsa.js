@@ -62,6 +62,7 @@ function creaCorse({ wasm, terminale, larghezza, parlato, tabella, campo, segnal
     if (file) ultimoFile = file;
     corsa = c;
     campo.svuota();
+    campo.sgombera();
     parlato.ricomincia();
     segnala(aPassi ? 'In corso, una parola alla volta, con le risposte del file ' + file.name +
                      ': \u00abAvanti\u00bb per la seguente.'

@@ -53,7 +53,8 @@
     larghezza,
     parlato: creaParlato(annuncia),
     tabella,
-    campo: { svuota: () => campoLinea.svuota(), riallinea: () => campoLinea.riallinea() },
+    campo: { svuota: () => campoLinea.svuota(), sgombera: () => campoLinea.sgombera(),
+             riallinea: () => campoLinea.riallinea() },
     segnala: (testo) => {
       stato.textContent = testo;
     },

@@ -144,15 +144,20 @@ test('the accessibility tree holds each prompt, as the answer field\'s name', as
     assert.ok(field.name.endsWith(prompt), `the answer field is named "${field.name}", not by its prompt`);
     assert.equal(field.described, null, 'the prompt is said a second time, as a description');
   }
+  // The fields that gave their place to a fresh one are out of the Tab
+  // order; the one with the focus says the closing screen.
   const tree = await page.accessibility.snapshot();
   const boxes = [];
   const visit = (node) => {
-    if (node.role === 'textbox') boxes.push(node.name);
+    if (node.role === 'textbox' && node.focused) boxes.push(node.name);
     for (const child of node.children || []) visit(child);
   };
   visit(tree);
-  assert.deepEqual(boxes, ['Programma terminato (codice di uscita 0): premi un tasto o \u00abRicomincia\u00bb per riavviarlo.'],
-                   'the text boxes a screen reader finds, by name, at the end');
+  assert.equal(boxes.length, 1, 'one text box has the focus');
+  assert.ok(boxes[0].startsWith('Programma terminato') && boxes[0].endsWith('Premere un tasto per continuare . . .'),
+            `the focused text box is named "${boxes[0]}" at the closing screen`);
+  assert.deepEqual(await page.$$eval('#terminale input', (fields) => fields.filter((f) => f.tabIndex >= 0).map((f) => f.id)),
+                   ['riga'], 'the answer fields in the Tab order');
   await page.close();
 });
 
@@ -254,7 +259,7 @@ test('Tab and Shift+Tab leave the answer; every control has a visible focus', as
   assert.notEqual(await focused(page), answer, 'Shift+Tab stays in the answer');
   // No Tab reached the line: the word is still to be typed, and nothing of
   // it was typed by the Tabs.
-  await page.focus('#terminale input, #terminale textarea');
+  await page.focus('#riga');
   await typeLine(page, 'uno');
   await expectScreen(page, entry(['uno']) + '\n\n' + pause, 'the pause, the word as typed');
   // At a pause too: Tab is not the key it waits for.

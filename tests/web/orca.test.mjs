@@ -135,14 +135,16 @@ async function untilFocused(id, what) {
   }
 }
 
-// Presses keys and waits for the focus there and for Orca to say something
-// that includes each of these words; returns what it said.
+// Presses keys and waits for the focus there and for Orca to say, after
+// the keys, something that includes each of these words (or matches these
+// patterns); returns what it said.
 async function pressAndHear(keys, id, words, what) {
   const from = said().length;
   await desktop.keys(...keys);
   if (id) await untilFocused(id, what);
   const has = (s) => s.slice(from).map((x) => x.text).join(' | ');
-  await desktop.speech.wait((s) => words.every((w) => has(s).includes(w)), `${words.join(', ')} (${what})`);
+  const heard = (text, w) => (typeof w === 'string' ? text.includes(w) : w.test(text));
+  await desktop.speech.wait((s) => words.every((w) => heard(has(s), w)), `${words.join(', ')} (${what})`);
   return has(said());
 }
 
@@ -178,9 +180,9 @@ test('each control is reached by Tab and by Shift+Tab, in both directions, and s
   // The hex switch: its new state is said, and the focus stays on it.
   await desktop.keys('Tab', 'Tab');
   await untilFocused('tabella-esa', 'the hex switch');
-  t.diagnostic(`Space -> ${await pressAndHear(['space'], 'tabella-esa', ['spuntat'], 'the switch ticked')}`);
+  t.diagnostic(`Space -> ${await pressAndHear(['space'], 'tabella-esa', [/(^|[^n].{3})spuntata/], 'the switch ticked')}`);
   assert.equal(await browser.run(() => document.getElementById('tabella-esa').checked), true);
-  const off = await pressAndHear(['space'], 'tabella-esa', ['non spuntat'], 'the switch unticked');
+  const off = await pressAndHear(['space'], 'tabella-esa', ['non spuntata'], 'the switch unticked');
   t.diagnostic(`Space -> ${off}`);
   // Hiding the table: the button's new state is said.
   await desktop.keys('shift+Tab');
