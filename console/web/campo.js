@@ -220,11 +220,10 @@ function creaCampo(primo, pagina) {
     pagina.nuovoCampo(nuovo);
     nuovo.focus({ preventScroll: true });
     nuovo.setSelectionRange(vecchio.selectionStart, vecchio.selectionEnd);
+    // Nothing else of it changes: a change to a field that lost the focus
+    // has Orca say it again (in Firefox).
     vecchio.tabIndex = -1;
     vecchio.style.pointerEvents = 'none';
-    // Without its id, the page's label for the answer no longer names it.
-    if (!vecchio.hasAttribute('aria-label')) vecchio.setAttribute('aria-label', 'Risposta');
-    vecchio.value = '';
     lasciati.push(vecchio);
   }
 
