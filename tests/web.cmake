@@ -67,6 +67,13 @@ foreach(engine IN ITEMS chromium firefox webkit)
       TIMEOUT 300)
   endif()
 endforeach()
+# Many saves in one WebKitGTK session (its browser's downloads bar takes the
+# page's height, 13 downloads at most), in a session of their own.
+if(web_webkit)
+  add_test(NAME web_save_webkit COMMAND ${VOCI_TOOL_node} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/web/salva.test.mjs)
+  set_tests_properties(web_save_webkit PROPERTIES
+    ENVIRONMENT "${voci_web_env};VOCI_WEBKIT_DRIVER=${VOCI_TOOL_WebKitWebDriver};VOCI_XVFB=${VOCI_TOOL_Xvfb}" TIMEOUT 300)
+endif()
 # The table made 7 rows of 40 bytes in a copy of the exercise, which is built
 # and run natively and then built as the page: the picture's tests run
 # against that page, at that size.
