@@ -136,7 +136,7 @@ export async function waitForScreen(page, check, what = 'the screen') {
   }
 }
 
-// The page's state as its status line (#stato) says it: "In corso..." while a
+// The page's state as its status line (#stato) says it: "Il programma è in esecuzione..." while a
 // run goes on; once it has ended, how it ended. Run numbers count the runs
 // the status line announced since the page was opened (or since they were
 // first asked for): a note of every text it showed, kept in the page by the
@@ -159,8 +159,8 @@ async function watchStatus(page) {
 function stateOf(texts) {
   const last = texts[texts.length - 1] ?? '';
   return {
-    state: last.startsWith('In corso') ? 'in-corso' : last === '' ? '' : 'finito',
-    run: texts.filter((text) => text.startsWith('In corso')).length,
+    state: last.startsWith('Il programma è in esecuzione') ? 'in-corso' : last === '' ? '' : 'finito',
+    run: texts.filter((text) => text.startsWith('Il programma è in esecuzione')).length,
   };
 }
 
@@ -171,8 +171,8 @@ export async function waitForState(page, state, run) {
     (state, run) => {
       const texts = window.vociStati;
       const last = texts[texts.length - 1] ?? '';
-      const now = last.startsWith('In corso') ? 'in-corso' : last === '' ? '' : 'finito';
-      return now === state && (run === undefined || texts.filter((t) => t.startsWith('In corso')).length === run);
+      const now = last.startsWith('Il programma è in esecuzione') ? 'in-corso' : last === '' ? '' : 'finito';
+      return now === state && (run === undefined || texts.filter((t) => t.startsWith('Il programma è in esecuzione')).length === run);
     },
     { timeout: LIMIT_MS, polling: 'mutation' },
     state,
@@ -211,7 +211,7 @@ export async function catchDownloads(browser, folder) {
   return session;
 }
 
-// Clicks "Salva l'uscita" and returns the file it saved: its name and bytes.
+// Clicks "Salva l'output" and returns the file it saved: its name and bytes.
 export async function saveOutput(page, session, folder) {
   let names = {};
   const begun = new Promise((resolve) => {

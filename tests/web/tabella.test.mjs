@@ -359,7 +359,7 @@ test('an answers file: the table as it stands at the end; "Avanti" runs the file
                                          (i !== 2 || addresses(s).lent.count === 1), `step ${i + 1}`);
     rows = await hexRows(page);
     assert.deepEqual(rows.slice(0, 2), expected, `after step ${i + 1}`);
-    assert.ok((await page.$eval('#stato', (stato) => stato.textContent)).startsWith('In corso'),
+    assert.ok((await page.$eval('#stato', (stato) => stato.textContent)).startsWith('Il programma è in esecuzione'),
               `the file ran past word ${i + 1}`);
     assert.equal(addresses(shown).row.passed, addresses(shown).main + addresses(shown).row.index * LARGHEZZA);
   }

@@ -1,5 +1,5 @@
 // Every transcript through the page's answers file: the file chosen in
-// "Apri un file di risposte", what "Salva l'uscita" saves compared byte for
+// "Apri un file di risposte", what "Salva l'output" saves compared byte for
 // byte with the Linux program's output. Each case has a tab of its own:
 // Chromium asks a user whether a tab may go on downloading after its tenth
 // file, and headless, nobody answers.
