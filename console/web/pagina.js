@@ -81,13 +81,16 @@
   // page's root as data-vive: nothing on the page shows that a run given up
   // for another has really ended, and the tests check it there.
   let vive = 0;
-  // The picture of main's table (tabella.js); "Avanti" runs the last answers
-  // file again, one word at a time, and keeps the focus for the next step;
-  // after its other controls the keys go back to the answer.
+  // The picture of main's table (tabella.js); "Avanti" and "Indietro" run the
+  // last answers file again up to a read, and keep the focus for the next
+  // step; after its other controls the keys go back to the answer.
   let ultimoFile = null;
-  const tabella = creaTabella(document.getElementById('tabella'), () => {
-    if (ultimoFile) avvia(ultimoFile, true);
-  }, () => allaRisposta());
+  const tabella = creaTabella(document.getElementById('tabella'), {
+    passo: (obiettivo) => {
+      if (ultimoFile) avvia(ultimoFile, obiettivo);
+    },
+    usato: () => allaRisposta(),
+  });
 
   function contaVive(quante) {
     vive += quante;
@@ -172,7 +175,8 @@
     };
   }
 
-  function avvia(file, aPassi = false) {
+  // aPassi: for a file run stepped through, the read it stops at first (1 the first).
+  function avvia(file, aPassi = 0) {
     if (corsa) {
       corsa.chiudi();
       corsa.tabella.fine();
@@ -185,8 +189,8 @@
     campoLinea.svuota();
     parlato.ricomincia();
     domanda.textContent = '';
-    segnala(aPassi ? 'In corso, una parola alla volta, con le risposte del file ' + file.name +
-                     ': \u00abAvanti\u00bb per la seguente.'
+    segnala(aPassi ? 'In corso, una lettura alla volta, con le risposte del file ' + file.name +
+                     ': \u00abAvanti\u00bb per la seguente, \u00abIndietro\u00bb per la precedente.'
             : file ? 'In corso: il programma legge le risposte dal file ' + file.name + '.'
             : 'In corso: il programma aspetta le tue risposte.');
     esegui(c);
@@ -207,6 +211,9 @@
       });
       c.tabella.avvia(modulo);
       const codice = await modulo.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });
+      // main's frame is gone: the picture keeps the table as main left it,
+      // before exit's work uses that memory again.
+      c.tabella.ferma('main');
       modulo._exit(codice);
     } catch (errore) {
       if (!(errore && errore.name === 'ExitStatus')) // the way exit leaves
@@ -227,6 +234,7 @@
       // Said here, since an exit in the middle of a wait reaches no onExit.
       errore(riga) {
         if (this.chiusa) return;
+        this.tabella.ferma('errore');
         terminale.write('\r\n' + riga + '\r\n');
         this.finita(1);
       },
@@ -247,7 +255,10 @@
     const linea = creaLinea(
       (testo) => terminale.write(testo),
       () => {
+        // The program ends where it waits (sistema.cpp reads this), and the
+        // picture stays as it is now.
         c.interrotta = true;
+        c.tabella.ferma('interrotta');
         c.chiudi();
         terminale.write('[Programma interrotto con Ctrl+C: premi un tasto per ricominciare.]\r\n');
         segnala('Programma interrotto con Ctrl+C: premi un tasto o \u00abRicomincia\u00bb per riavviarlo.');
