@@ -24,12 +24,14 @@ function creaPassi(passo) {
   dove.id = 'tabella-passo';
   dove.setAttribute('role', 'status');
   let attuale = 0; // the read the run stopped at, 0 none
+  let finita = false; // and it has gone on to its end since
 
   function corsa(daTastiera, obiettivo) {
     // Not over a dialogue at the keyboard, which it would end; in a run
     // stepped through, once it stops.
     avanti.disabled = daTastiera || obiettivo > 0;
     indietro.disabled = true;
+    finita = false;
     if (obiettivo === 0) {
       attuale = 0;
       dove.textContent = '';
@@ -42,6 +44,7 @@ function creaPassi(passo) {
     dove.textContent = `Lettura ${numero}: il programma aspetta qui.`;
   }
   function finito() {
+    finita = true;
     avanti.disabled = true;
     indietro.disabled = attuale < 1;
     dove.textContent = 'Il programma è terminato: le risposte del file sono finite.';
@@ -51,9 +54,10 @@ function creaPassi(passo) {
     indietro.disabled = true;
     passo(obiettivo);
   }
+  // One back: from the end, the last read; from a read, the one before.
   indietro.addEventListener('click', () => {
-    if (attuale > 1) avvia(attuale - 1);
-    else if (attuale === 1) avvia(1);
+    if (finita) avvia(attuale);
+    else if (attuale > 1) avvia(attuale - 1);
   });
   return { comandi: [avanti, indietro, dove], avanti, corsa, fermo, finito, avvia };
 }

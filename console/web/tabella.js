@@ -56,8 +56,7 @@ function creaTabella(sezione, azioni) {
                          elemento('th', { scope: 'col', role: 'columnheader' }, perLettore('riga'),
                                   soloVista('riga \\ byte')));
   for (let j = 0; j < larghezza; ++j) {
-    testa.append(elemento('th', { scope: 'col', role: 'columnheader', 'aria-label': `byte ${j}` },
-                          soloVista(String(j))));
+    testa.append(elemento('th', { scope: 'col', role: 'columnheader', 'aria-label': `byte ${j}` }, String(j)));
   }
   const corpoTabella = elemento('tbody', { role: 'rowgroup' });
   const tabella = elemento('table', { id: 'tabella-byte', role: 'table', 'aria-rowcount': String(righe + 1),
@@ -86,7 +85,7 @@ function creaTabella(sezione, azioni) {
   const segnoScorre = elemento('p', { id: 'tabella-scorre-segno', hidden: '' },
                                'La tabella scorre di lato: trascinala per vedere tutti i 30 byte →');
   const sorgente = creaSorgente(forma);
-  const corpo = elemento('div', { id: 'tabella-corpo' }, puntatore, segnoScorre, scorre, nota, chiave, sorgente.elemento);
+  const corpo = elemento('div', { id: 'tabella-corpo' }, segnoScorre, scorre, puntatore, nota, chiave, sorgente.elemento);
   sezione.setAttribute('aria-labelledby', 'tabella-titolo');
   sezione.replaceChildren(titolo, comandi, corpo);
   function segnaScorre() {
@@ -189,7 +188,7 @@ function creaTabella(sezione, azioni) {
       } else {
         cella.append(soloVista(esa(b)), perLettore(`byte ${esa(b)}`));
       }
-      if (tipo !== 'lettera') cella.append(perLettore(', ' + PER_LETTORE[tipo]));
+      if (tipo !== 'lettera') cella.append(perLettore(' ' + PER_LETTORE[tipo]));
       cella.setAttribute('aria-describedby', `tabella-riga-${riga}`);
       celle.push(cella);
       i += Math.max(n, 1);
