@@ -12,10 +12,14 @@
 #   test itself be killed).
 set(voci_web_env "VOCI_PAGE=${VOCI_WEB_PAGE};VOCI_WEB_MODULES=${VOCI_WEB_MODULES};TRANSCRIPTS_DIR=${CMAKE_CURRENT_SOURCE_DIR}/transcripts;VOCI_NATIVE=$<TARGET_FILE:voci>")
 
-voci_need(web_node "the page's line discipline (web_linea)" node)
+voci_need(web_node "the page's line discipline and output reader (web_linea, web_lettore)" node)
 if(web_node)
   add_test(NAME web_linea COMMAND ${VOCI_TOOL_node} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/web/linea.test.mjs)
   set_tests_properties(web_linea PROPERTIES TIMEOUT 120)
+  # The one reader of the program's output, and what the echo and the screen
+  # reader make of it.
+  add_test(NAME web_lettore COMMAND ${VOCI_TOOL_node} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/web/lettore.test.mjs)
+  set_tests_properties(web_lettore PROPERTIES TIMEOUT 120)
 endif()
 
 function(voci_need_web_module result tests module)
