@@ -74,6 +74,23 @@ if(web_webkit)
   set_tests_properties(web_save_webkit PROPERTIES
     ENVIRONMENT "${voci_web_env};VOCI_WEBKIT_DRIVER=${VOCI_TOOL_WebKitWebDriver};VOCI_XVFB=${VOCI_TOOL_Xvfb}" TIMEOUT 300)
 endif()
+# The picture against a model of memory, for random answers files: many in
+# Chromium, a few in Firefox and WebKitGTK.
+set(voci_model_files_chromium 40)
+set(voci_model_files_firefox 4)
+set(voci_model_files_webkit 3)
+foreach(engine IN ITEMS chromium firefox webkit)
+  set(found ${web})
+  if(NOT engine STREQUAL "chromium")
+    set(found ${web_${engine}})
+  endif()
+  if(found AND TARGET answers_file)
+    add_test(NAME web_tabella_modello_${engine} COMMAND ${VOCI_TOOL_node} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/web/tabella_modello.test.mjs)
+    set_tests_properties(web_tabella_modello_${engine} PROPERTIES
+      ENVIRONMENT "${voci_web_env};VOCI_ENGINE=${engine};VOCI_MODEL_FILES=${voci_model_files_${engine}};VOCI_ANSWERS_FILE=$<TARGET_FILE:answers_file>;VOCI_CHROMIUM=${VOCI_TOOL_chromium};VOCI_FIREFOX=${VOCI_TOOL_firefox_esr};VOCI_WEBKIT_DRIVER=${VOCI_TOOL_WebKitWebDriver};VOCI_XVFB=${VOCI_TOOL_Xvfb}"
+      TIMEOUT 900)
+  endif()
+endforeach()
 # The table made 7 rows of 40 bytes in a copy of the exercise, which is built
 # and run natively and then built as the page: the picture's tests run
 # against that page, at that size.
