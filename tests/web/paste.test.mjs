@@ -67,20 +67,23 @@ test('the paste keys paste from the clipboard, and type no control byte', async 
   await page.close();
 });
 
-// The paste's line ends hand lines over one by one, as the reads come; its
-// last line, with no line end, is left on the line being typed, to go on.
-test('a paste of several lines: each line handed over in turn, the last one left to finish', async () => {
+// The paste's line ends, CR LF, CR or LF, each hand one line over, as the
+// reads come; its last line, with no line end, is left on the line being
+// typed, to go on. The echo of the lines is on the screen at once, as typed
+// ahead, the prompts after it.
+test('a paste of several lines: each line end hands one line over, the last line is left to finish', async () => {
   const page = await openPage(chromium.browser);
-  await toClipboard(page, '3\r\nuno\ndue\rtr');
+  await typeLine(page, '4');
+  await expectScreen(page, entry(['uno'], 0), 'the first prompt');
+  await toClipboard(page, 'uno\r\ndue\rtre\nqu');
   await chord(page, ['Control'], 'v');
-  // Their echo came on the title's screen, which the entry screen cleared;
-  // the line left is shown again at its prompt.
-  const prompts = '\n\t Inserisci il 1 dato : \n\t Inserisci il 2 dato : \n\t Inserisci il 3 dato : ';
-  await expectScreen(page, entryHeader + prompts + 'tr', 'two lines handed over, the third on the line');
-  await typeLine(page, 'e');
-  await expectScreen(page, entryHeader + prompts + 'tre\n\n\n' + pause, 'the pause');
+  const screen = entryHeader + '\n\t Inserisci il 1 dato : uno\ndue\ntre\nqu' +
+                 '\n\t Inserisci il 2 dato : \n\t Inserisci il 3 dato : \n\t Inserisci il 4 dato : qu';
+  await expectScreen(page, screen, 'three lines handed over, no blank line between them, the fourth on the line');
+  await typeLine(page, 'attro');
+  await expectScreen(page, screen + 'attro\n\n' + pause, 'the pause');
   await page.keyboard.press('Enter');
-  await expectScreen(page, listing(['uno', 'due', 'tre']), 'the listing');
+  await expectScreen(page, listing(['uno', 'due', 'tre', 'quattro']), 'the listing');
   await page.close();
 });
 
