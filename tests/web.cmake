@@ -1,8 +1,9 @@
 # The browser page, voci.html, through node's test runner, which reports each
 # file's cases one by one; each file under web/ is one test here, and each
 # behaviour is tested once, where it costs least.
-# - linea.test.mjs, the page's line discipline, and lettere.test.mjs, its
-#   lead-byte rule against the program's, run in node alone.
+# - linea.test.mjs, the page's line discipline, lettere.test.mjs, its
+#   lead-byte rule against the program's, and lettore.test.mjs, its reader of
+#   the program's output, run in node alone.
 # - The others drive the page in a browser started for that file: Debian's
 #   chromium, headless, through puppeteer-core (tools/web, pinned; it is
 #   pointed at that chromium and downloads nothing).
@@ -15,7 +16,7 @@
 #   test itself be killed).
 set(voci_web_env "VOCI_PAGE=${VOCI_WEB_PAGE};VOCI_WEB_MODULES=${VOCI_WEB_MODULES};TRANSCRIPTS_DIR=${CMAKE_CURRENT_SOURCE_DIR}/transcripts;VOCI_NATIVE=$<TARGET_FILE:voci>")
 
-voci_need(web_node "the page's line discipline and lead-byte rule (web_linea, web_lettere)" node)
+voci_need(web_node "the page's line discipline, lead-byte rule and output reader (web_linea, web_lettere, web_lettore)" node)
 if(web_node)
   add_test(NAME web_linea COMMAND ${VOCI_TOOL_node} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/web/linea.test.mjs)
   set_tests_properties(web_linea PROPERTIES TIMEOUT 120)
@@ -25,6 +26,10 @@ if(web_node)
   add_test(NAME web_lettere COMMAND ${VOCI_TOOL_node} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/web/lettere.test.mjs)
   set_tests_properties(web_lettere PROPERTIES
     ENVIRONMENT "VOCI_BYTE_ANNUNCIATI=$<TARGET_FILE:byte_annunciati>" TIMEOUT 120)
+  # The one reader of the program's output, and what the echo and the screen
+  # reader make of it.
+  add_test(NAME web_lettore COMMAND ${VOCI_TOOL_node} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/web/lettore.test.mjs)
+  set_tests_properties(web_lettore PROPERTIES TIMEOUT 120)
 endif()
 
 function(voci_need_web_module result tests module)

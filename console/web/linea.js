@@ -6,10 +6,13 @@
 // line with text hands that text over), and so does Ctrl+Z then Enter, as at
 // a Windows console. At a pause one key is taken, not echoed; what came with
 // it stays for the next read. Ctrl+C ends the run and drops whatever was
-// typed after it. It knows no DOM: it is given a function that echoes, one
-// that says the run was interrupted, one that measures a letter's columns as
-// the terminal draws it, and one told when the line changed by itself; and
-// the program's output, to keep its column.
+// typed after it. It knows no DOM.
+//
+//   creaLinea({ eco(testo), interrompi(), misura(lettera), cambiata() }):
+//   eco writes on the terminal; interrompi says the run was interrupted;
+//   misura gives a letter's columns as the terminal draws it; cambiata is
+//   told when the line changed by itself. Its scritto hears the program's
+//   output as lettore.js reads it, to keep the column.
 'use strict';
 
 // The echo: the columns of what the terminal shows, and the line on screen
@@ -38,14 +41,25 @@ function creaEco(eco, misura) {
     return c;
   }
 
+  // Where a control character leaves the cursor, and where letters do: the
+  // same for the echo and for the program's output.
+  function controllo(codice) {
+    if (codice === 0x0a || codice === 0x0d || codice === 0x0c) colonna = 0;
+    else if (codice === 0x08) colonna = Math.max(0, colonna - 1);
+    else if (codice === 0x09) colonna = tabulazione(colonna);
+  }
+
+  function avanza(testo) {
+    for (const lettera of testo) {
+      const c = lettera.codePointAt(0);
+      if (c < 0x20 || c === 0x7f) controllo(c);
+      else colonna += larghezza(lettera);
+    }
+  }
+
   function mostra(testo) {
     eco(testo);
-    for (const lettera of testo) {
-      if (lettera === '\r' || lettera === '\n') colonna = 0;
-      else if (lettera === '\b') colonna = Math.max(0, colonna - 1);
-      else if (lettera === '\t') colonna = tabulazione(colonna);
-      else colonna += lettera.codePointAt(0) < 0x20 ? 0 : larghezza(lettera);
-    }
+    avanza(testo);
   }
 
   function comeEco(lettera) {
@@ -80,26 +94,23 @@ function creaEco(eco, misura) {
     mostra(lettere.map(comeEco).join(''));
   }
 
-  // The program's own output moves the cursor too; the echo of a line typed
-  // after a prompt starts where the prompt ended.
-  function scritto(byte) {
-    for (let i = 0; i < byte.length; ++i) {
-      const b = byte[i];
-      if (b === 0x0a || b === 0x0d || b === 0x0c) colonna = 0;
-      else if (b === 0x09) colonna = tabulazione(colonna);
-      else if (b === 0x08) colonna = Math.max(0, colonna - 1);
-      else if (b === 0x1b) {
-        // ESC [ parameters final: only ESC [ H (home) moves the column here.
-        let j = i + 1;
-        if (byte[j] === 0x5b) {
-          ++j;
-          while (j < byte.length && (byte[j] < 0x40 || byte[j] > 0x7e)) ++j;
-          if (byte[j] === 0x48) colonna = 0;
-        }
-        i = j;
-      } else if (b >= 0x20 && (b & 0xc0) !== 0x80) ++colonna;
-    }
-  }
+  // The program's own output, as lettore.js reads it, moves the cursor too;
+  // the echo of a line typed after a prompt starts where the prompt ended.
+  // Of its sequences, those that set the column: the cursor's position (H,
+  // f), its column (G), a full reset (ESC c).
+  const scritto = {
+    testo: avanza,
+    controllo,
+    sequenza({ csi, finale, parametri }) {
+      if (!csi) {
+        if (finale === 'c' && parametri === '') colonna = 0;
+        return;
+      }
+      const numeri = parametri.split(';');
+      if (finale === 'H' || finale === 'f') colonna = Math.max(1, parseInt(numeri[1], 10) || 1) - 1;
+      else if (finale === 'G') colonna = Math.max(1, parseInt(numeri[0], 10) || 1) - 1;
+    },
+  };
 
   return { larghezza, mostra, riga, aggiungi, ripeti, scritto };
 }
@@ -112,7 +123,7 @@ function inizioUltimaLettera(lettere, larghezza) {
   return Math.max(0, n);
 }
 
-function creaLinea(eco, interrompi, misura, cambiata = () => {}) {
+function creaLinea({ eco, interrompi, misura, cambiata = () => {} }) {
   const codifica = new TextEncoder();
   const FINE = null; // in the queue: the input ends here
   const schermo = creaEco(eco, misura);
@@ -194,6 +205,16 @@ function creaLinea(eco, interrompi, misura, cambiata = () => {}) {
     riga = [];
     pronti.length = 0;
     interrompi();
+  }
+
+  // A listener of the program's output that also notes the output written
+  // under a line being typed.
+  function sottoLaRiga(ascoltatore) {
+    const nota = (chi) => (...argomenti) => {
+      if (riga.length > 0) sottoUscita = true;
+      if (ascoltatore[chi]) ascoltatore[chi](...argomenti);
+    };
+    return { testo: nota('testo'), controllo: nota('controllo'), sequenza: nota('sequenza'), pulito: nota('pulito') };
   }
 
   // The line as edited.
@@ -294,11 +315,8 @@ function creaLinea(eco, interrompi, misura, cambiata = () => {}) {
   }
 
   return {
-    // The program's output.
-    scritto(byte) {
-      if (riga.length > 0 && byte.length > 0) sottoUscita = true;
-      schermo.scritto(byte);
-    },
+    // The program's output, to hear of from lettore.js.
+    scritto: sottoLaRiga(schermo.scritto),
 
     larghezza,
 

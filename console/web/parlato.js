@@ -4,45 +4,37 @@
 // rows are pixels and padding to a screen reader; these are the words,
 // without control characters, escape sequences or drawing characters.
 //
-//   creaParlato(regione): scritto(byte) for the program's output, di() when
-//   it waits, and ricomincia() for a new run.
+//   creaParlato(regione): scritto, the listener of the program's output as
+//   lettore.js reads it; di() when the program waits, and ricomincia() for a
+//   new run.
 'use strict';
 
 function creaParlato(regione) {
-  let decodifica = new TextDecoder();
   let nuovoSchermo = false; // the screen was cleared since the last di()
   let righe = []; // complete lines not yet said
   let corrente = ''; // the line being written
-  let sequenza = ''; // an escape sequence cut at the end of a piece
 
   function aCapo() {
     righe.push(corrente);
     corrente = '';
   }
 
-  function scritto(byte) {
-    const testo = sequenza + decodifica.decode(byte, { stream: true });
-    sequenza = '';
-    for (let i = 0; i < testo.length; ++i) {
-      const c = testo[i];
-      if (c === '\x1b') {
-        // ESC [ parameters final; a clear screen (J) starts a new screen.
-        const resto = /^\x1b(\[[0-?]*[ -/]*[@-~]|[@-_])/.exec(testo.slice(i));
-        if (!resto) {
-          if (testo.length - i < 16) sequenza = testo.slice(i);
-          return;
-        }
-        if (resto[0].endsWith('J')) {
-          nuovoSchermo = true;
-          righe = [];
-          corrente = '';
-        }
-        i += resto[0].length - 1;
-      } else if (c === '\n') aCapo();
-      else if (c === '\t') corrente += ' ';
-      else if (c >= ' ' && c !== '\x7f' && !(c >= '\u2500' && c <= '\u259f')) corrente += c;
-    }
-  }
+  const scritto = {
+    testo(lettere) {
+      for (const c of lettere)
+        if (!(c >= '\u0080' && c <= '\u009f') && !(c >= '\u2500' && c <= '\u259f')) corrente += c;
+    },
+    controllo(codice) {
+      if (codice === 0x0a) aCapo();
+      else if (codice === 0x09) corrente += ' ';
+    },
+    // A new screen: what the old one held and was not said is not said now.
+    pulito() {
+      nuovoSchermo = true;
+      righe = [];
+      corrente = '';
+    },
+  };
 
   function di() {
     if (corrente.length > 0) aCapo();
@@ -63,11 +55,9 @@ function creaParlato(regione) {
     di,
     ricomincia() {
       regione.replaceChildren();
-      decodifica = new TextDecoder();
       nuovoSchermo = false;
       righe = [];
       corrente = '';
-      sequenza = '';
     },
   };
 }

@@ -64,7 +64,7 @@ test('the page holds the rule ahead of the line discipline, and its policy allow
     assert.ok(line >= 0, 'no script of the page defines creaLinea');
     const context = vm.createContext({ TextEncoder, TextDecoder, Uint8Array });
     for (const script of scripts.slice(0, line + 1)) vm.runInContext(script, context);
-    const linea = context.creaLinea(() => {}, () => {}, () => 1);
+    const linea = context.creaLinea({ eco: () => {}, interrompi: () => {}, misura: () => 1 });
     linea.digita('\u20acx\r');
     await linea.tasto();
     assert.equal(Buffer.from(await linea.leggi(100)).toString('utf8'), 'x\n', 'the pause did not take the euro sign whole');

@@ -18,7 +18,7 @@ for (const script of ['lettere.js', 'linea.js'])
 
 // Nothing is echoed here, so one column a letter is measure enough.
 function newLine() {
-  return context.creaLinea(() => {}, () => {}, () => 1);
+  return context.creaLinea({ eco: () => {}, interrompi: () => {}, misura: () => 1 });
 }
 
 // Everything still to read, to the end of the input.
@@ -68,7 +68,7 @@ test('a Ctrl+C in typed text ends the input there', async () => {
   for (const typed of ['1\x03uno\ndue\n', 'uno\ndue\x03tre\n', '\x03\x04\x04']) {
     let echoed = '';
     let interrupts = 0;
-    const linea = context.creaLinea((text) => (echoed += text), () => ++interrupts, () => 1);
+    const linea = context.creaLinea({ eco: (text) => (echoed += text), interrompi: () => ++interrupts, misura: () => 1 });
     linea.digita(typed);
     const cut = typed.indexOf('\x03');
     assert.equal(interrupts, 1, JSON.stringify(typed));
@@ -83,7 +83,7 @@ test('a Ctrl+C in typed text ends the input there', async () => {
 // The page ends a run on Ctrl+C by closing its line: a pause waiting then
 // returns, so that the program's instance ends rather than waiting for ever.
 test('Ctrl+C at a pause lets the pause return once the line is closed', async () => {
-  const linea = context.creaLinea(() => {}, () => linea.chiudi(), () => 1);
+  const linea = context.creaLinea({ eco: () => {}, interrompi: () => linea.chiudi(), misura: () => 1 });
   const paused = linea.tasto();
   linea.digita('\x03');
   const result = await Promise.race([paused.then(() => 'returned'),

@@ -1,0 +1,216 @@
+// The program's runs: each a fresh instance of the program, compiled once
+// when the page opens, from the keyboard or from an answers file, from its
+// start to its end or until another run takes its place.
+//
+// The run, one object, is what the program's instance knows as Module.voci.
+// What the program calls (console/web/sistema.cpp, console/web/console.cpp):
+//   daTastiera         true from the keyboard, false from an answers file
+//   leggi(quanti)      a Promise of the next bytes of input, at most quanti:
+//                      a Uint8Array, empty at the end of the input; null if
+//                      the answers file could not be read
+//   scrivi(byte)       what the program wrote (copied before it returns)
+//   tasto()            a Promise: the pause, over at one key
+//   errore(riga)       the program's line for a failed read; it then exits 1
+// What the page keeps in it:
+//   uscita             what the run wrote (uscita.js)
+//   linea              the line discipline (linea.js), from the keyboard only
+//   tabella            the run's picture (tabella.js), which the program's
+//                      instance knows as Module.tabella (tabella.cpp calls
+//                      cambiato() and passo())
+//   chiusa             the run ended or was given up: nothing more is taken
+//   chiudi()           ends it, or gives it up
+//   finita(codice, motivo)  the program ended: with exit, an abort or errore
+//   fine(codice)       writes the run's last lines, and gives the status line
+//
+//   creaCorse({ wasm, terminale, larghezza, parlato, tabella, campo, domanda,
+//               segnala, finita }) -> { avvia(file, aPassi), corrente(),
+//               passoDaFile() }
+//   wasm is the program compiled; terminale the terminal (terminale.js),
+//   larghezza its measure of a letter; parlato the screen reader's region
+//   (parlato.js); tabella the picture (tabella.js); campo the answer field
+//   (campo.js); domanda the element that describes the answer field;
+//   segnala(testo) the status line; finita() is told when a run has ended.
+//   avvia(file, aPassi) starts a run from the keyboard (file null) or from
+//   an answers file, one word at a time if aPassi; passoDaFile() runs the
+//   last answers file again, a word at a time.
+'use strict';
+
+function creaCorse({ wasm, terminale, larghezza, parlato, tabella, campo, domanda, segnala, finita }) {
+  // Shown in the terminal, in a file run, before the rest goes only to the
+  // saved output: enough for the first screens.
+  const MOSTRATI_MAX = 64 * 1024;
+
+  let corsa = null; // the run going on, or the last one
+  let ultimoFile = null;
+  // Instances of the program not yet ended, a run given up included, on the
+  // page's root as data-vive: nothing on the page shows that a run given up
+  // for another has really ended, and the tests check it there.
+  let vive = 0;
+
+  function contaVive(quante) {
+    vive += quante;
+    document.documentElement.dataset.vive = String(vive);
+  }
+
+  function avvia(file, aPassi = false) {
+    if (corsa) {
+      corsa.chiudi();
+      corsa.tabella.fine();
+    }
+    const c = file ? corsaDaFile(file) : corsaDaTastiera();
+    c.tabella = tabella.corsa(c, aPassi);
+    if (file) ultimoFile = file;
+    corsa = c;
+    campo.svuota();
+    parlato.ricomincia();
+    domanda.textContent = '';
+    segnala(aPassi ? 'In corso, una parola alla volta, con le risposte del file ' + file.name +
+                     ': \u00abAvanti\u00bb per la seguente.'
+            : file ? 'In corso: il programma legge le risposte dal file ' + file.name + '.'
+            : 'In corso: il programma aspetta le tue risposte.');
+    esegui(c);
+  }
+
+  // One run of the program in a fresh instance: main, awaited through every
+  // read and pause, then exit with its status, which writes what the
+  // streams hold and calls onExit.
+  async function esegui(c) {
+    contaVive(+1);
+    try {
+      const modulo = await creaVoci({
+        wasmBinary: wasm,
+        voci: c,
+        tabella: c.tabella,
+        onExit: (codice) => c.finita(codice),
+        onAbort: (motivo) => c.finita(-1, String(motivo)),
+      });
+      c.tabella.avvia(modulo);
+      const codice = await modulo.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });
+      modulo._exit(codice);
+    } catch (errore) {
+      if (!(errore && errore.name === 'ExitStatus')) // the way exit leaves
+        c.finita(-1, String(errore));
+    } finally {
+      c.tabella.fine();
+      contaVive(-1);
+    }
+  }
+
+  function corsaComune(daTastiera) {
+    return {
+      daTastiera,
+      uscita: creaUscita(),
+      chiusa: false,
+      finitaGia: false,
+      // Said here, since an exit in the middle of a wait reaches no onExit.
+      errore(riga) {
+        if (this.chiusa) return;
+        terminale.write('\r\n' + riga + '\r\n');
+        this.finita(1);
+      },
+      finita(codice, motivo) {
+        if (this.finitaGia) return;
+        this.finitaGia = true;
+        if (this.chiusa) return;
+        this.chiudi();
+        if (motivo) terminale.write('\r\n' + motivo + '\r\n');
+        segnala(this.fine(codice));
+        finita();
+      },
+    };
+  }
+
+  function corsaDaTastiera() {
+    const c = corsaComune(true);
+    const linea = creaLinea({
+      eco: (testo) => terminale.write(testo),
+      interrompi() {
+        c.chiudi();
+        terminale.write('[Programma interrotto con Ctrl+C: premi un tasto per ricominciare.]\r\n');
+        segnala('Programma interrotto con Ctrl+C: premi un tasto o \u00abRicomincia\u00bb per riavviarlo.');
+        finita();
+      },
+      misura: larghezza,
+      cambiata: () => campo.riallinea(),
+    });
+    c.linea = linea;
+    // What the program writes is read once, for the echo's column and for
+    // what the screen reader is told.
+    const lettore = creaLettore([linea.scritto, parlato.scritto]);
+    // The program waits: what it wrote since it last waited is said, and its
+    // last line is what the answer field answers.
+    function attende() {
+      const dette = parlato.di();
+      if (dette.length > 0) domanda.textContent = dette[dette.length - 1];
+    }
+    c.leggi = (quanti) => {
+      attende();
+      return linea.leggi(quanti);
+    };
+    c.tasto = () => {
+      attende();
+      return linea.tasto();
+    };
+    c.scrivi = (byte) => {
+      if (c.chiusa) return;
+      c.uscita.aggiungi(byte);
+      lettore.leggi(byte);
+      terminale.write(byte.slice());
+    };
+    c.chiudi = () => {
+      c.chiusa = true;
+      linea.chiudi();
+      campo.svuota();
+    };
+    c.fine = (codice) => {
+      lettore.fine();
+      parlato.di();
+      // Within the terminal's 80 columns; the status line under it says more.
+      terminale.write('[Programma terminato (codice di uscita ' + codice + '): premi un tasto per ricominciare.]\r\n');
+      return 'Programma terminato (codice di uscita ' + codice +
+             '): premi un tasto o \u00abRicomincia\u00bb per riavviarlo.';
+    };
+    return c;
+  }
+
+  function corsaDaFile(file) {
+    const c = corsaComune(false);
+    const risposte = creaRisposte(file);
+    let mostrati = 0;
+    terminale.reset();
+    c.leggi = (quanti) => risposte.leggi(quanti);
+    c.tasto = () => Promise.resolve();
+    c.scrivi = (byte) => {
+      if (c.chiusa) return;
+      c.uscita.aggiungi(byte);
+      if (mostrati < MOSTRATI_MAX) {
+        const parte = byte.slice(0, MOSTRATI_MAX - mostrati);
+        mostrati += parte.length;
+        terminale.write(parte);
+        if (mostrati === MOSTRATI_MAX) terminale.write('\r\n[...]\r\n');
+      }
+    };
+    c.chiudi = () => {
+      c.chiusa = true;
+      risposte.chiudi();
+    };
+    c.fine = (codice) => {
+      const righe = [
+        'Fine delle risposte: programma terminato (codice di uscita ' + codice + ').',
+        'Ha scritto ' + c.uscita.totale + ' byte: \u00abSalva l\'uscita\u00bb li salva nel file uscita.txt.',
+        'Premi un tasto o \u00abRicomincia\u00bb per ricominciare dalla tastiera.',
+      ];
+      terminale.write('\r\n' + righe.map((riga) => '[' + riga + ']\r\n').join(''));
+      return righe.join(' ');
+    };
+    return c;
+  }
+
+  return {
+    avvia,
+    corrente: () => corsa,
+    passoDaFile() {
+      if (ultimoFile) avvia(ultimoFile, true);
+    },
+  };
+}
