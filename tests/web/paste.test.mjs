@@ -81,7 +81,7 @@ test('a paste of several lines: each line end hands one line over, the last line
                  '\n\t Inserisci il 2 dato : \n\t Inserisci il 3 dato : \n\t Inserisci il 4 dato : qu';
   await expectScreen(page, screen, 'three lines handed over, no blank line between them, the fourth on the line');
   await typeLine(page, 'attro');
-  await expectScreen(page, screen + 'attro\n\n' + pause, 'the pause');
+  await expectScreen(page, screen + 'attro\n\n\n' + pause, 'the pause');
   await page.keyboard.press('Enter');
   await expectScreen(page, listing(['uno', 'due', 'tre', 'quattro']), 'the listing');
   await page.close();

@@ -15,7 +15,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { launch, LIMIT_MS, openPage, runAnswers, runNumber, waitForScreen, waitForState } from './browser.mjs';
+import {
+  launch, LIMIT_MS, openPage, runAnswers, runNumber, waitForNoInstanceLeft, waitForScreen, waitForState,
+} from './browser.mjs';
 
 const [RIGHE, LARGHEZZA] = (process.env.VOCI_TABLE_SHAPE || '5x30').split('x').map(Number);
 const AXE = path.join(process.env.VOCI_WEB_MODULES, 'axe-core', 'axe.min.js');
@@ -370,7 +372,6 @@ test('an answers file: the table as it stands at the end; "Avanti" runs the file
   await page.click('#tabella-avanti');
   await waitForPicture(page, (s) => addresses(s).row?.state === 'scritta', 'the first step again');
   await runAnswers(page, answers);
-  await page.waitForFunction(() => document.documentElement.dataset.vive === '0',
-                             { timeout: LIMIT_MS, polling: 'mutation' });
+  await waitForNoInstanceLeft(page);
   await page.close();
 });
