@@ -12,7 +12,7 @@
 //   tasto()            a Promise: the pause, over at one key
 //   errore(riga)       the program's line for a failed read; it then exits 1
 // What the page keeps in it:
-//   uscita             what the run wrote (uscita.js)
+//   uscita             what the run wrote (uscita.js), as written to a file
 //   linea              the line discipline (linea.js), from the keyboard only
 //   tabella            the run's picture (tabella.js), which the program's
 //                      instance knows as Module.tabella (tabella.cpp calls
@@ -123,9 +123,9 @@ function creaCorse({ wasm, terminale, larghezza, parlato, tabella, campo, domand
       cambiata: () => campo.riallinea(),
     });
     c.linea = linea;
-    // What the program writes is read once, for the echo's column and for
-    // what the screen reader is told.
-    const lettore = creaLettore([linea.scritto, parlato.scritto]);
+    // What the program writes is read once, for the echo's column, what the
+    // screen reader is told and the output saved.
+    const lettore = creaLettore([linea.scritto, parlato.scritto, comeInFile(c.uscita)]);
     // The program waits: what it wrote since it last waited is said, and its
     // last line is what the answer field answers.
     function attende() {
@@ -142,7 +142,6 @@ function creaCorse({ wasm, terminale, larghezza, parlato, tabella, campo, domand
     };
     c.scrivi = (byte) => {
       if (c.chiusa) return;
-      c.uscita.aggiungi(byte);
       lettore.leggi(byte);
       terminale.write(byte.slice());
     };

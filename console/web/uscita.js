@@ -1,6 +1,8 @@
 // What a run wrote, kept for "Salva l'uscita", and the saving.
 //
 //   creaUscita() -> { aggiungi(byte), totale, comeBlob() }
+//   comeInFile(uscita): a listener of lettore.js that keeps in uscita what a
+//   run from the keyboard wrote as the program writes it to a file.
 //   salvaFile(blob, nome): the browser's download of blob, named nome.
 'use strict';
 
@@ -29,6 +31,18 @@ function creaUscita() {
     comeBlob() {
       return new Blob(blob.concat(pezzi), { type: 'application/octet-stream' });
     },
+  };
+}
+
+// A run from the keyboard writes for the terminal; the same run with its
+// output to a file (voci > file) writes the same text, a form feed where it
+// clears the screen, and no terminal sequence: that is what is saved, and
+// what a text editor shows as it should.
+function comeInFile(uscita) {
+  return {
+    testo: (lettere, byte) => uscita.aggiungi(byte),
+    controllo: (codice) => uscita.aggiungi(Uint8Array.of(codice)),
+    pulito: () => uscita.aggiungi(Uint8Array.of(0x0c)),
   };
 }
 

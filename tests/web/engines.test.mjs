@@ -77,6 +77,11 @@ const cases = {
     await expectScreen(tab, closing, 'the closing screen');
     await tab.press('Enter');
     await tab.waitForStatus(ended, 'the status line to say the program ended');
+    // Saved as the program writes to a file: as the native program's output
+    // for the same answers, whose pauses take no key.
+    const { bytes } = await tab.saveOutput();
+    const expected = execFileSync(process.env.VOCI_NATIVE, { input: '2\nciao\nmondo\nS\n1\nuno\nn\n' });
+    assert.ok(expected.equals(bytes), `the saved output: ${firstDifference(expected, bytes)}`);
   },
 
   async 'accented letters typed on their own keys reach the program as UTF-8'(tab) {

@@ -1,6 +1,7 @@
 // The one reader of the program's output (console/web/lettore.js) and what
 // its listeners make of it, in node, without a browser: what the screen
-// reader is told (parlato.js) and the column the echo starts from (linea.js).
+// reader is told (parlato.js), the column the echo starts from (linea.js) and
+// the output saved after a run from the keyboard (uscita.js).
 // Each case is read whole, cut in two at every byte, and a byte at a time:
 // a cut anywhere, inside a sequence or a letter, must change nothing.
 
@@ -16,7 +17,7 @@ const web = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 
 // only counted.
 const document = { createElement: () => ({ textContent: '' }) };
 const context = vm.createContext({ TextEncoder, TextDecoder, Uint8Array, document });
-for (const script of ['lettere.js', 'lettore.js', 'linea.js', 'parlato.js'])
+for (const script of ['lettere.js', 'lettore.js', 'linea.js', 'parlato.js', 'uscita.js'])
   vm.runInContext(fs.readFileSync(path.join(web, script), 'utf8'), context);
 
 // Columns as a terminal draws them: two for the emoji, none for a combining
@@ -52,7 +53,9 @@ function reading() {
     sequenza: (s) => events.push(['sequenza', s.csi, s.finale, s.parametri]),
     pulito: () => events.push(['pulito']),
   };
-  const lettore = context.creaLettore([linea.scritto, parlato.scritto, record]);
+  const saved = [];
+  const lettore = context.creaLettore([linea.scritto, parlato.scritto, context.comeInFile({ aggiungi: (b) => saved.push(Buffer.from(b)) }),
+                                       record]);
   return {
     write: (piece) => lettore.leggi(new Uint8Array(piece)),
     say: () => [...parlato.di()],
@@ -64,7 +67,7 @@ function reading() {
       const said = [...parlato.di()];
       linea.digita('\t\x7f');
       const erased = echoed.split('\b \b').length - 1;
-      return { said, erased, cleared: region.children, events };
+      return { said, erased, cleared: region.children, events, saved: Buffer.concat(saved) };
     },
   };
 }
@@ -77,11 +80,12 @@ function readIn(pieces) {
 
 const cases = [
   { name: 'a prompt', out: 'Parola 1: ', said: ['Parola 1:'], column: 10 },
+  // Saved as the program writes it to a file: a form feed for the clear screen.
   { name: 'the clear screen: what the old screen held is not said', out: 'vecchio\n\x1b[H\x1b[2JParola 1: ',
-    said: ['Parola 1:'], column: 10 },
+    said: ['Parola 1:'], column: 10, saved: 'vecchio\n\fParola 1: ' },
   { name: 'a clear screen after ESC [ with no final yet', out: 'prima\n\x1b[2Jdopo : ', said: ['dopo :'], column: 7 },
   { name: 'unknown sequences and strings are passed over whole', out: 'a\x1bZb\x1b#8c\x1b[?25ld\x1b]0;titolo\x07e\x1bP1$r\x1b\\f\n',
-    said: ['abcdef'], column: 0 },
+    said: ['abcdef'], column: 0, saved: 'abcdef\n' },
   { name: 'a string ended by the next sequence', out: 'a\x1b]0;t\x1b[5Gb', said: ['ab'], column: 5 },
   { name: 'a full reset goes back to the first column', out: 'uno\x1bcdue ', said: ['unodue'], column: 4 },
   { name: 'a letter after ESC abandons the sequence and is read', out: 'a\x1b\u00e8b', said: ['a\u00e8b'], column: 3 },
@@ -90,22 +94,23 @@ const cases = [
   { name: 'a very long sequence', out: '\x1b[' + '1;'.repeat(100) + 'mx', said: ['x'], column: 1 },
   { name: 'letters of two, three and four bytes, and combining accents', out: 'perch\u00e9 \u20ac \u{1f600} e\u030a\n',
     said: ['perch\u00e9 \u20ac \u{1f600} e\u030a'], column: 0 },
-  { name: 'the terminal measures the columns', out: '\u{1f600}e\u030a: ', said: ['\u{1f600}e\u030a:'], column: 5 },
+  { name: 'the terminal measures the columns', out: '\u{1f600}e\u030a: ', said: ['\u{1f600}e\u030a:'], column: 5, saved: '\u{1f600}e\u030a: ' },
   { name: 'bytes that start no letter are one letter each', out: [0x61, 0xff, 0x62, 0x80, 0xc3, 0x41, 0xe2, 0x82, 0x3a, 0x20],
-    said: ['a\ufffdb\ufffd\ufffdA\ufffd:'], column: 9 },
-  { name: 'a letter cut by the end of the output', out: [0x61, 0x62, 0xf0, 0x9f], said: ['ab\ufffd'], column: 3 },
-  { name: 'tab, carriage return and backspace', out: 'ab\tc\rxy\bz', said: ['ab cxyz'], column: 2 },
+    said: ['a\ufffdb\ufffd\ufffdA\ufffd:'], column: 9, saved: [0x61, 0xff, 0x62, 0x80, 0xc3, 0x41, 0xe2, 0x82, 0x3a, 0x20] },
+  { name: 'a letter cut by the end of the output', out: [0x61, 0x62, 0xf0, 0x9f], said: ['ab\ufffd'], column: 3, saved: [0x61, 0x62, 0xf0, 0x9f] },
+  { name: 'tab, carriage return and backspace', out: 'ab\tc\rxy\bz', said: ['ab cxyz'], column: 2, saved: 'ab\tc\rxy\bz' },
   { name: 'the cursor placed by the program', out: 'abc\x1b[5Gd', said: ['abcd'], column: 5 },
   { name: 'the cursor at a row and column', out: 'abc\x1b[3;7H', said: ['abc'], column: 6 },
   { name: 'drawing characters are not said', out: '\u250c\u2500\u2510 voci\n', said: ['voci'], column: 0 },
 ];
 
-for (const { name, out, said, column } of cases) {
+for (const { name, out, said, column, saved } of cases) {
   test(name, () => {
     const all = bytes(out);
     const whole = readIn([all]);
     assert.deepEqual(whole.said, said, 'said');
     assert.equal(whole.erased, 8 - (column % 8), `column ${column}: Backspace after a tab erased ${whole.erased}`);
+    if (saved) assert.deepEqual(whole.saved, bytes(saved), 'saved');
     const ways = [['a byte at a time', [...all].map((b) => [b])]];
     for (let cut = 1; cut < all.length; ++cut) ways.push([`cut after byte ${cut}`, [all.subarray(0, cut), all.subarray(cut)]]);
     for (const [how, pieces] of ways) {
@@ -113,6 +118,7 @@ for (const { name, out, said, column } of cases) {
       assert.deepEqual(got.said, said, `${how}: said`);
       assert.equal(got.erased, whole.erased, `${how}: column`);
       assert.deepEqual(got.events, whole.events, `${how}: what the reader handed on`);
+      assert.deepEqual(got.saved, whole.saved, `${how}: saved`);
     }
   });
 }
