@@ -42,6 +42,9 @@
 //                        end of input, one key at a pause
 //     campo.js           the answer field, where the browser edits the line
 //     parlato.js         what a screen reader is told, screen by screen
+//     passi.js           Avanti and Indietro: an answers file's run stepped
+//                        through, one read at a time
+//     sorgente.js        the exercise's source, the statement it waits in marked
 //     tabella.js, .css   the picture of main's table, read from its memory
 //     terminale.js       the terminal, which only shows
 //     disposizione.js    the letters' size, the answer field over the cursor

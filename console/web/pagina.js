@@ -30,10 +30,13 @@
   const { terminale, larghezza } = creaTerminale(contenitore);
   const disposizione = creaDisposizione({ terminale, contenitore, campo });
 
-  // The picture of main's table: its "Avanti" runs the last answers file
-  // again, one word at a time, and keeps the focus for the next step; after
-  // its other controls the keys go back to the answer.
-  const tabella = creaTabella(document.getElementById('tabella'), () => corse.passoDaFile(), () => allaRisposta());
+  // The picture of main's table: its "Avanti" and "Indietro" run the last
+  // answers file again up to a read, and keep the focus for the next step;
+  // after its other controls the keys go back to the answer.
+  const tabella = creaTabella(document.getElementById('tabella'), {
+    passo: (obiettivo) => corse.passoDaFile(obiettivo),
+    usato: () => allaRisposta(),
+  });
 
   const corse = creaCorse({
     wasm,
