@@ -72,14 +72,19 @@ function creaCorse({ wasm, terminale, larghezza, parlato, tabella, campo, domand
   // read and pause, then exit with its status, which writes what the
   // streams hold and calls onExit.
   async function esegui(c) {
+    let uscita = false;
+    const opzioni = {
+      wasmBinary: wasm,
+      voci: c,
+      tabella: c.tabella,
+      onExit: (codice) => {
+        uscita = true;
+        c.finita(codice);
+      },
+      onAbort: (motivo) => c.finita(-1, String(motivo)),
+    };
     try {
-      const modulo = await creaVoci({
-        wasmBinary: wasm,
-        voci: c,
-        tabella: c.tabella,
-        onExit: (codice) => c.finita(codice),
-        onAbort: (motivo) => c.finita(-1, String(motivo)),
-      });
+      const modulo = await creaVoci(opzioni);
       c.tabella.avvia(modulo);
       const codice = await modulo.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });
       // main's frame is gone: the picture keeps the table as main left it,
@@ -87,8 +92,11 @@ function creaCorse({ wasm, terminale, larghezza, parlato, tabella, campo, domand
       c.tabella.ferma('main');
       modulo._exit(codice);
     } catch (errore) {
-      if (!(errore && errore.name === 'ExitStatus')) // the way exit leaves
-        c.finita(-1, String(errore));
+      if (!(errore && errore.name === 'ExitStatus')) c.finita(-1, String(errore));
+      // An exit inside a wait (Ctrl+C, a failed read) leaves while the runtime
+      // is kept alive for that wait, and emscripten calls no onExit then: the
+      // instance has ended all the same, and its onExit says so.
+      else if (!uscita) opzioni.onExit(errore.status);
     } finally {
       c.tabella.fine();
     }
