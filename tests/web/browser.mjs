@@ -233,7 +233,7 @@ export function waitForRow(page, start, what = JSON.stringify(start)) {
   return waitForScreen(page, (rows) => rows.some((row) => row.startsWith(start)), what);
 }
 
-// The page's state as its status line (#stato) says it: "In corso..." while a
+// The page's state as its status line (#stato) says it: "Il programma è in esecuzione..." while a
 // run goes on; once it has ended, how it ended. Run numbers count the runs
 // the status line announced since the page was opened: a note of every text
 // it showed, kept in the page by the test, which sees each text even when two
@@ -257,8 +257,8 @@ async function statusTexts(page) {
 function stateOf(texts) {
   const last = texts[texts.length - 1] ?? '';
   return {
-    state: last.startsWith('In corso') ? 'in-corso' : last === '' ? '' : 'finito',
-    run: texts.filter((text) => text.startsWith('In corso')).length,
+    state: last.startsWith('Il programma è in esecuzione') ? 'in-corso' : last === '' ? '' : 'finito',
+    run: texts.filter((text) => text.startsWith('Il programma è in esecuzione')).length,
   };
 }
 
@@ -302,7 +302,7 @@ export async function catchDownloads(browser, folder) {
   return session;
 }
 
-// Clicks "Salva l'uscita" and returns the file it saved: its name and bytes.
+// Clicks "Salva l'output" and returns the file it saved: its name and bytes.
 export async function saveOutput(page, session, folder) {
   let names = {};
   const begun = new Promise((resolve) => {
