@@ -46,15 +46,6 @@ function creaCorse({ wasm, terminale, larghezza, parlato, tabella, campo, domand
 
   let corsa = null; // the run going on, or the last one
   let ultimoFile = null;
-  // Instances of the program not yet ended, a run given up included, on the
-  // page's root as data-vive: nothing on the page shows that a run given up
-  // for another has really ended, and the tests check it there.
-  let vive = 0;
-
-  function contaVive(quante) {
-    vive += quante;
-    document.documentElement.dataset.vive = String(vive);
-  }
 
   function avvia(file, aPassi = 0) {
     if (corsa) {
@@ -79,7 +70,6 @@ function creaCorse({ wasm, terminale, larghezza, parlato, tabella, campo, domand
   // read and pause, then exit with its status, which writes what the
   // streams hold and calls onExit.
   async function esegui(c) {
-    contaVive(+1);
     try {
       const modulo = await creaVoci({
         wasmBinary: wasm,
@@ -99,7 +89,6 @@ function creaCorse({ wasm, terminale, larghezza, parlato, tabella, campo, domand
         c.finita(-1, String(errore));
     } finally {
       c.tabella.fine();
-      contaVive(-1);
     }
   }
 

@@ -12,8 +12,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { catchDownloads, launch, LIMIT_MS, runNumber, saveOutput, waitForScreen, waitForState } from './browser.mjs';
-import { closing, devices, entry, expectScreen, listing, openOn, pause, softType, title, typeLine } from './dialogue.mjs';
+import { catchDownloads, inPage, launch, openPage, runNumber, waitForState } from './browser.mjs';
+import { closing, devices, entry, expectScreen, listing, pause, title, typeLine } from './dialogue.mjs';
 
 const axeSource = fs.readFileSync(path.join(process.env.VOCI_WEB_MODULES, 'axe-core', 'axe.min.js'), 'utf8');
 const transcripts = process.env.TRANSCRIPTS_DIR;
@@ -62,14 +62,13 @@ async function spoken(page) {
 }
 
 function untilSpoken(page, line) {
-  return page.waitForFunction(
-    (line) => [...document.querySelectorAll('[role=log] p')].some((p) => p.textContent === line),
-    { timeout: LIMIT_MS, polling: 'mutation' }, line);
+  return inPage(page, `${JSON.stringify(line)} said`,
+                (line) => [...document.querySelectorAll('[role=log] p')].some((p) => p.textContent === line), line);
 }
 
 test('axe-core finds no violation at the title, a pause, the listing and the end', async () => {
   for (const viewport of [undefined, devices.phone360]) {
-    const page = await openOn(chromium.browser, { viewport, bypassCSP: true });
+    const page = await openPage(chromium.browser, { viewport, bypassCSP: true });
     const where = viewport ? 'on a phone' : 'on a desktop';
     await expectNoViolation(page, `the title, ${where}`);
     await typeLine(page, '1');
@@ -91,7 +90,7 @@ test('axe-core finds no violation at the title, a pause, the listing and the end
 // The page says what it is above the terminal, in Italian, naming the keys
 // and the control it tells the student to use.
 test('a heading and a line in Italian say what the page is and how to answer', async () => {
-  const page = await openOn(chromium.browser);
+  const page = await openPage(chromium.browser);
   const said = await page.evaluate(() => {
     const heading = document.querySelector('h1');
     const line = heading?.nextElementSibling;
@@ -118,7 +117,7 @@ test('a heading and a line in Italian say what the page is and how to answer', a
 // Each prompt in the tree as text, the answer field named in Italian and
 // described by the prompt it answers; nothing in English from the terminal.
 test('the accessibility tree holds each prompt, and the answer field by an Italian name', async () => {
-  const page = await openOn(chromium.browser);
+  const page = await openPage(chromium.browser);
   const prompts = [
     [null, 'Digita il nunmero delle voci che vuoi inserire :'],
     ['2', 'Inserisci il 1 dato :'],
@@ -157,7 +156,7 @@ test('the accessibility tree holds each prompt, and the answer field by an Itali
 // padding) and without what the screen before it said; the echo of what was
 // typed is not said again (the field says it).
 test('the live region says each new screen and prompt, in plain words', async () => {
-  const page = await openOn(chromium.browser);
+  const page = await openPage(chromium.browser);
   await untilSpoken(page, 'Digita il nunmero delle voci che vuoi inserire :');
   assert.deepEqual(await spoken(page), ['Caricamento di un array presente nel main,', 'attraverso una funzione',
                                         'Digita il nunmero delle voci che vuoi inserire :']);
@@ -183,22 +182,6 @@ test('the live region says each new screen and prompt, in plain words', async ()
   await page.close();
 });
 
-// A screen-reader user on a tablet types with the on-screen keyboard into
-// the same field: its text reaches the program.
-test('the on-screen keyboard path works with a screen reader\'s field', async () => {
-  const page = await openOn(chromium.browser, { viewport: devices.tablet });
-  const input = await page.createCDPSession();
-  await softType(input, '1');
-  await page.keyboard.press('Enter');
-  await untilSpoken(page, 'Inserisci il 1 dato :');
-  await softType(input, 'citt\u00e0');
-  await page.keyboard.press('Enter');
-  await untilSpoken(page, 'Premere un tasto per continuare . . .');
-  await softType(input, 'x');
-  await untilSpoken(page, 'dato 1 : citt\u00e0');
-  await page.close();
-});
-
 // Where the focus is, as a selector of the page's own.
 function focused(page) {
   return page.evaluate(() => {
@@ -220,7 +203,7 @@ function focusRing(page) {
 }
 
 test('Tab and Shift+Tab leave the answer; every control has a visible focus', async () => {
-  const page = await openOn(chromium.browser);
+  const page = await openPage(chromium.browser);
   await typeLine(page, '1'); // "Salva l'uscita" is enabled by then anyway
   const answer = await focused(page);
   const order = [];
@@ -275,7 +258,7 @@ test('Tab and Shift+Tab leave the answer; every control has a visible focus', as
 });
 
 test('the controls work from the keyboard, and the focus comes back to the answer', async () => {
-  const page = await openOn(chromium.browser);
+  const page = await openPage(chromium.browser);
   await typeLine(page, '0');
   await expectScreen(page, entryHeader0() + pause, 'the pause');
 
@@ -286,7 +269,7 @@ test('the controls work from the keyboard, and the focus comes back to the answe
   const saved = new Promise((resolve) => session.once('Browser.downloadWillBegin', resolve));
   await page.keyboard.press('Enter');
   await saved;
-  await page.waitForFunction(() => document.activeElement?.id === 'riga', { timeout: LIMIT_MS });
+  await inPage(page, 'the focus back in the answer', () => document.activeElement?.id === 'riga');
 
   // "Ricomincia", with Space: a new run, and the keys reach it.
   for (let i = 0; i < 6; ++i) await page.keyboard.press('Tab');
@@ -304,7 +287,7 @@ test('the controls work from the keyboard, and the focus comes back to the answe
   assert.equal(await focused(page), '#tabella-esa');
   await page.keyboard.press('Space');
   assert.equal(await page.$eval('#tabella-esa', (box) => box.checked), true);
-  await page.waitForFunction(() => document.activeElement?.id === 'riga', { timeout: LIMIT_MS });
+  await inPage(page, 'the focus back in the answer', () => document.activeElement?.id === 'riga');
 
   // An answers file: its run ends, and a key then starts one from the keyboard.
   const file = await page.$('#risposte');

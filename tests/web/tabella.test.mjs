@@ -15,7 +15,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { launch, LIMIT_MS, openPage, runAnswers, runNumber, waitForScreen, waitForState } from './browser.mjs';
+import {
+  launch, LIMIT_MS, openPage, runAnswers, runNumber, waitForNoInstanceLeft, waitForScreen, waitForState,
+} from './browser.mjs';
 
 const [RIGHE, LARGHEZZA] = (process.env.VOCI_TABLE_SHAPE || '5x30').split('x').map(Number);
 const AXE = path.join(process.env.VOCI_WEB_MODULES, 'axe-core', 'axe.min.js');
@@ -387,24 +389,9 @@ test('an answers file: the table as main left it at the end, and main said to be
 });
 
 // The program's notes, from the test's side: the module's own memory and
-// exports, caught as the page instantiates it.
-async function watchInstances(page) {
-  await page.evaluateOnNewDocument(() => {
-    window.vociIstanze = [];
-    Object.defineProperty(window, 'creaVoci', {
-      configurable: true,
-      set(crea) {
-        const osservata = (...args) => crea(...args).then((modulo) => {
-          window.vociIstanze.push(modulo);
-          return modulo;
-        });
-        Object.defineProperty(window, 'creaVoci', { value: osservata, writable: true, configurable: true });
-      },
-    });
-  });
-}
+// exports, kept by the instance watcher that openPage installs.
 const lastCall = (page) => page.evaluate(() => {
-  const modulo = window.vociIstanze[window.vociIstanze.length - 1];
+  const modulo = window.vociIstanze.moduli[window.vociIstanze.moduli.length - 1];
   const at = modulo._voci_tabella_ultimo();
   const [voci, numero, chi, finito, riga, dimensione, letta] = new Int32Array(modulo.HEAP32.buffer, at, 7);
   return { voci, numero, chi, finito, riga, dimensione, letta };
@@ -419,10 +406,7 @@ for (const [wait, keys] of [
 ]) {
   test(`Ctrl+C at ${wait}: the program ends there, making no call of its own, and the picture stays as it ` +
        'was at the interrupt', async () => {
-    const page = await (await fresh()).newPage();
-    await watchInstances(page);
-    await page.goto((await import('./browser.mjs')).PAGE_URL, { waitUntil: 'load' });
-    await waitForScreen(page, (rows) => rows.some((r) => r.includes('Digita il nunmero')));
+    const page = await openPage(await fresh());
     await setHex(page, true);
     for (const key of keys) {
       if (key === null) await press(page, 'Enter');
@@ -435,8 +419,7 @@ for (const [wait, keys] of [
     await page.keyboard.down('Control');
     await page.keyboard.press('c');
     await page.keyboard.up('Control');
-    await page.waitForFunction(() => document.documentElement.dataset.vive === '0',
-                               { timeout: LIMIT_MS, polling: 'mutation' });
+    await waitForNoInstanceLeft(page);
     const after = await lastCall(page);
     assert.deepEqual(after, before, 'the program went on after Ctrl+C');
     const shown = await picture(page);
