@@ -162,6 +162,14 @@ export function watchInstances() {
     }
     return crea(opzioni).then((modulo) => {
       conto.moduli.push(modulo);
+      // An exit in the middle of a wait (Ctrl+C) ends main's call with the
+      // exit's exception, and reaches no onExit.
+      const ccall = modulo.ccall;
+      modulo.ccall = (...argomenti) => {
+        const esito = ccall(...argomenti);
+        if (esito && typeof esito.then === 'function') esito.catch(fine);
+        return esito;
+      };
       return modulo;
     }, (errore) => {
       fine();

@@ -16,7 +16,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  changeOrWhile, launch, openPage, runAnswers, runNumber, until, waitForNoInstanceLeft, waitForScreen, waitForState,
+  changeOrWhile, launch, LIMIT_MS, openPage, runAnswers, runNumber, until, waitForNoInstanceLeft, waitForScreen, waitForState,
 } from './browser.mjs';
 
 const [RIGHE, LARGHEZZA] = (process.env.VOCI_TABLE_SHAPE || '5x30').split('x').map(Number);
