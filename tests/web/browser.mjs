@@ -189,6 +189,7 @@ export function watchInstances() {
 export function waitForNoInstanceLeft(page) {
   let seen;
   return until(async () => {
+    // The counts alone: the modules kept beside them are whole heaps.
     seen = await page.evaluate(() => ({ create: window.vociIstanze.create, finite: window.vociIstanze.finite }));
     return seen.create > 0 && seen.create === seen.finite;
   }, 'every instance of the program to end', { shown: () => `created and ended: ${JSON.stringify(seen)}` });
