@@ -112,16 +112,17 @@ export function inPage(page, what, fn, ...args) {
   return until(async () => (await page.evaluate(fn, ...args)) || false, what);
 }
 
-// In the page: resolves on the next change under the element, or after a
-// while: what a wait does between two looks at the screen or the status line.
-export function changeOrWhile(selector) {
+// In the page: resolves on the next change under the element (to its
+// attributes too, if asked), or after a while: what a wait does between two
+// looks at the screen, the status line or the picture.
+export function changeOrWhile(selector, attributes = false) {
   return new Promise((resolve) => {
     const target = document.querySelector(selector);
     const watch = new MutationObserver(() => {
       watch.disconnect();
       resolve(true);
     });
-    watch.observe(target, { childList: true, subtree: true, characterData: true });
+    watch.observe(target, { childList: true, subtree: true, characterData: true, attributes });
     setTimeout(() => {
       watch.disconnect();
       resolve(false);
@@ -161,6 +162,14 @@ export function watchInstances() {
     }
     return crea(opzioni).then((modulo) => {
       conto.moduli.push(modulo);
+      // An exit in the middle of a wait (Ctrl+C) ends main's call with the
+      // exit's exception, and reaches no onExit.
+      const ccall = modulo.ccall;
+      modulo.ccall = (...argomenti) => {
+        const esito = ccall(...argomenti);
+        if (esito && typeof esito.then === 'function') esito.catch(fine);
+        return esito;
+      };
       return modulo;
     }, (errore) => {
       fine();

@@ -45,7 +45,8 @@ const pasteKeys = [
 ];
 
 // Each key pastes one word, after letters typed, into a dialogue of one
-// word a key; the saved output then holds no control byte.
+// word a key; the saved output then holds no control byte but the program's
+// tabs, line ends and form feeds.
 test('the paste keys paste from the clipboard, and type no control byte', async () => {
   const page = await openPage(chromium.browser);
   await typeLine(page, String(pasteKeys.length));

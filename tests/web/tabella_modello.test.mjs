@@ -12,8 +12,8 @@
 // the native program's output cut at that read.
 //
 // VOCI_ENGINE: chromium, firefox or webkit (tests/web/engines.mjs drives
-// each); VOCI_MODEL_FILES: how many files; VOCI_MODEL_SEED: the first seed
-// (random unless given, printed for a replay).
+// each); VOCI_MODEL_FILES: how many random files, after a few written out;
+// VOCI_MODEL_SEED: the first seed (random unless given, printed for a replay).
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -31,7 +31,7 @@ import { compare, cuts, model, readPicture, STATEMENT, watchedPage } from './tab
 const ENGINE = process.env.VOCI_ENGINE || 'chromium';
 const FILES = Number(process.env.VOCI_MODEL_FILES || 10);
 const SEED = process.env.VOCI_MODEL_SEED ? Number(process.env.VOCI_MODEL_SEED)
-  : crypto.randomInt(1, 2 ** 40);
+  : crypto.randomInt(1000, 2 ** 40);
 
 let engine, tab, scratch, url;
 before(async () => {
@@ -70,8 +70,19 @@ async function until(fn, what) {
   }
 }
 
+// Dialogues written out, before the random ones: what was seen to go wrong
+// (a note or mark kept from an earlier pass, a letter cut at the 29th byte,
+// a NUL typed in a word, the input ending in the middle of a pass).
+const FIXED = [
+  '2 ab cd\ns\n1 e\ns\n5 f g h i j\nn\n',
+  '2 ' + 'a'.repeat(28) + 'è ' + 'b'.repeat(40) + '\ns\n2 x\0y z\nn\n',
+  '3 abcdefgh uno\n',
+  '5 a b c d e\ns\n2 f g\ns\n-1\ns\n0\nn',
+];
+
 function answersFile(seed) {
-  const made = spawnSync(process.env.VOCI_ANSWERS_FILE, [String(seed)], { maxBuffer: 1 << 24 });
+  const made = seed < FIXED.length ? { status: 0, stdout: Buffer.from(FIXED[seed], 'utf8') }
+    : spawnSync(process.env.VOCI_ANSWERS_FILE, [String(seed)], { maxBuffer: 1 << 24 });
   assert.equal(made.status, 0, `answers_file ${seed}: ${made.stderr}`);
   const file = path.join(scratch, `risposte-${seed}.txt`);
   fs.writeFileSync(file, made.stdout);
@@ -119,8 +130,9 @@ test(`${ENGINE}: the picture equals the model of main's table at every read and 
   await tab.run(noteStatus);
   let compared = 0;
   const faults = [];
-  for (let f = 0; f < FILES && faults.length === 0; ++f) {
-    const seed = SEED + f;
+  const seeds = [...FIXED.keys(), ...Array.from({ length: FILES }, (_, f) => SEED + f)];
+  for (const seed of seeds) {
+    if (faults.length) break;
     const { file, input, output } = answersFile(seed);
     const { steps, end } = model(input);
     const cutPoints = cuts(output);
@@ -155,6 +167,7 @@ test(`${ENGINE}: the picture equals the model of main's table at every read and 
     faults.push(...compare(await tab.run(readPicture), end, `seed ${seed}, after the stepped run`));
     ++compared;
   }
-  console.log(`${ENGINE}: ${compared} pictures compared with the model, ${FILES} files`);
+  console.log(`${ENGINE}: ${compared} pictures compared with the model, ${seeds.length} files ` +
+              `(${FIXED.length} written out, ${FILES} random)`);
   assert.deepEqual(faults, []);
 });
