@@ -70,14 +70,15 @@ function creaCorse({ wasm, terminale, larghezza, parlato, tabella, campo, domand
   // read and pause, then exit with its status, which writes what the
   // streams hold and calls onExit.
   async function esegui(c) {
+    const opzioni = {
+      wasmBinary: wasm,
+      voci: c,
+      tabella: c.tabella,
+      onExit: (codice) => c.finita(codice),
+      onAbort: (motivo) => c.finita(-1, String(motivo)),
+    };
     try {
-      const modulo = await creaVoci({
-        wasmBinary: wasm,
-        voci: c,
-        tabella: c.tabella,
-        onExit: (codice) => c.finita(codice),
-        onAbort: (motivo) => c.finita(-1, String(motivo)),
-      });
+      const modulo = await creaVoci(opzioni);
       c.tabella.avvia(modulo);
       const codice = await modulo.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });
       // main's frame is gone: the picture keeps the table as main left it,
@@ -85,8 +86,10 @@ function creaCorse({ wasm, terminale, larghezza, parlato, tabella, campo, domand
       c.tabella.ferma('main');
       modulo._exit(codice);
     } catch (errore) {
-      if (!(errore && errore.name === 'ExitStatus')) // the way exit leaves
-        c.finita(-1, String(errore));
+      // The way exit leaves; an exit in the middle of a wait (an interrupt,
+      // a failed read) reaches no onExit of its own.
+      if (errore && errore.name === 'ExitStatus') opzioni.onExit(errore.status);
+      else c.finita(-1, String(errore));
     } finally {
       c.tabella.fine();
     }

@@ -37,7 +37,9 @@ function creaDisposizione({ terminale, contenitore, campo }) {
     const r = campo.getBoundingClientRect();
     const alto = vista ? vista.offsetTop : 0;
     const altezza = vista ? vista.height : window.innerHeight;
-    const margine = r.height;
+    // Above the picture's strip of the row being written, where it shows.
+    const striscia = document.getElementById('tabella-striscia');
+    const margine = r.height + (striscia && !striscia.hidden ? striscia.offsetHeight : 0);
     if (r.bottom + margine > alto + altezza) window.scrollBy(0, r.bottom + margine - (alto + altezza));
     else if (r.top - margine < alto) window.scrollBy(0, r.top - margine - alto);
   }

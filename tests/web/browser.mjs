@@ -180,7 +180,8 @@ export function watchInstances() {
 export function waitForNoInstanceLeft(page) {
   let seen;
   return until(async () => {
-    seen = await page.evaluate(() => window.vociIstanze);
+    // The counts alone: the modules kept hold the program's whole memory.
+    seen = await page.evaluate(() => ({ create: window.vociIstanze.create, finite: window.vociIstanze.finite }));
     return seen.create > 0 && seen.create === seen.finite;
   }, 'every instance of the program to end', { shown: () => `created and ended: ${JSON.stringify(seen)}` });
 }
