@@ -15,6 +15,15 @@ function creaDisposizione({ terminale, contenitore, campo }) {
   const CARATTERE_MAX = 15;
   const CARATTERE_MIN = 5;
 
+  // Letters smaller than this are not read without zooming: a phone upright
+  // keeps the 80 columns of the program's screens, and is asked to turn.
+  const CARATTERE_LEGGIBILE = 12;
+  const gira = document.createElement('p');
+  gira.id = 'gira';
+  gira.hidden = true;
+  gira.textContent = 'Le lettere del terminale sono piccole: gira il telefono in orizzontale per leggerle meglio.';
+  contenitore.before(gira);
+
   function posizionaCampo() {
     const area = contenitore.querySelector('.xterm-screen');
     if (!area) return;
@@ -60,6 +69,7 @@ function creaDisposizione({ terminale, contenitore, campo }) {
         terminale.options.fontSize = dimensione;
       }
     }
+    gira.hidden = dimensione >= CARATTERE_LEGGIBILE;
     posizionaCampo();
   }
 

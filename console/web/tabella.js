@@ -411,7 +411,7 @@ function creaTabella(sezione, azioni) {
           voci === t.daMain ? ': la tabella del main, non una copia.' : ': un indirizzo diverso!'));
         righePuntatore.push(rigaPuntatore(
           `Nel main voci è un char[${righe}][${larghezza}] di ${righe * larghezza} byte; in ${chiama} è un ` +
-          `${forma.parametro.replace(/^const /, chi === 2 ? 'const ' : '')} di ${forma.puntatore} byte: ` +
+          `${chi === 2 ? 'const ' : ''}${forma.parametro} di ${forma.puntatore} byte: ` +
           'un indirizzo, non la tabella.'));
       } else {
         righePuntatore.push(rigaPuntatore(dalMain + ': carica non l\'ha ancora ricevuta.'));
