@@ -59,10 +59,12 @@ function creaCorse({ wasm, terminale, larghezza, parlato, tabella, campo, domand
     campo.svuota();
     parlato.ricomincia();
     domanda.textContent = '';
-    segnala(aPassi ? 'In corso, una lettura alla volta, con le risposte del file ' + file.name +
-                     ': \u00abAvanti\u00bb per la seguente, \u00abIndietro\u00bb per la precedente.'
-            : file ? 'In corso: il programma legge le risposte dal file ' + file.name + '.'
-            : 'In corso: il programma aspetta le tue risposte.');
+    // Every status line of a run going on starts the same way.
+    const inEsecuzione = 'Il programma \u00e8 in esecuzione e ';
+    segnala(inEsecuzione + (aPassi ? 'legge ' + file.name + ' una lettura alla volta: premi \u00abAvanti\u00bb per la ' +
+                                     'successiva, \u00abIndietro\u00bb per la precedente.'
+                            : file ? 'legge le risposte dal file ' + file.name + '.'
+                            : 'aspetta le tue risposte.'));
     esegui(c);
   }
 
@@ -198,13 +200,13 @@ function creaCorse({ wasm, terminale, larghezza, parlato, tabella, campo, domand
       risposte.chiudi();
     };
     c.fine = (codice) => {
-      const righe = [
-        'Fine delle risposte: programma terminato (codice di uscita ' + codice + ').',
-        'Ha scritto ' + c.uscita.totale + ' byte: \u00abSalva l\'uscita\u00bb li salva nel file uscita.txt.',
-        'Premi un tasto o \u00abRicomincia\u00bb per ricominciare dalla tastiera.',
-      ];
+      const finita = 'Fine delle risposte: programma terminato (codice di uscita ' + codice + ').';
+      const scritti = 'scritto ' + c.uscita.totale + ' byte: con \u00abSalva l\'output\u00bb li salvi in uscita.txt.';
+      const ancora = 'Premi un tasto o \u00abRicomincia\u00bb per ricominciare scrivendo tu le risposte.';
+      // Each line within the terminal's 80 columns; the status line says it whole.
+      const righe = [finita, 'Ha ' + scritti, ancora];
       terminale.write('\r\n' + righe.map((riga) => '[' + riga + ']\r\n').join(''));
-      return righe.join(' ');
+      return [finita, 'Il programma ha ' + scritti, ancora].join(' ');
     };
     return c;
   }

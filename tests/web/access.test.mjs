@@ -204,7 +204,7 @@ function focusRing(page) {
 
 test('Tab and Shift+Tab leave the answer; every control has a visible focus', async () => {
   const page = await openPage(chromium.browser);
-  await typeLine(page, '1'); // "Salva l'uscita" is enabled by then anyway
+  await typeLine(page, '1'); // "Salva l'output" is enabled by then anyway
   const answer = await focused(page);
   const order = [];
   // The picture of the table comes first, under the terminal ("Avanti" is
@@ -262,7 +262,7 @@ test('the controls work from the keyboard, and the focus comes back to the answe
   await typeLine(page, '0');
   await expectScreen(page, entryHeader0() + pause, 'the pause');
 
-  // "Salva l'uscita", with Enter (after the picture's three stops and the
+  // "Salva l'output", with Enter (after the picture's three stops and the
   // answers file).
   for (let i = 0; i < 5; ++i) await page.keyboard.press('Tab');
   assert.equal(await focused(page), '#salva');

@@ -112,16 +112,17 @@ export function inPage(page, what, fn, ...args) {
   return until(async () => (await page.evaluate(fn, ...args)) || false, what);
 }
 
-// In the page: resolves on the next change under the element, or after a
-// while: what a wait does between two looks at the screen or the status line.
-export function changeOrWhile(selector) {
+// In the page: resolves on the next change under the element (to its
+// attributes too, if asked), or after a while: what a wait does between two
+// looks at the screen, the status line or the picture.
+export function changeOrWhile(selector, attributes = false) {
   return new Promise((resolve) => {
     const target = document.querySelector(selector);
     const watch = new MutationObserver(() => {
       watch.disconnect();
       resolve(true);
     });
-    watch.observe(target, { childList: true, subtree: true, characterData: true });
+    watch.observe(target, { childList: true, subtree: true, characterData: true, attributes });
     setTimeout(() => {
       watch.disconnect();
       resolve(false);
@@ -161,6 +162,14 @@ export function watchInstances() {
     }
     return crea(opzioni).then((modulo) => {
       conto.moduli.push(modulo);
+      // An exit in the middle of a wait (Ctrl+C) ends main's call with the
+      // exit's exception, and reaches no onExit.
+      const ccall = modulo.ccall;
+      modulo.ccall = (...argomenti) => {
+        const esito = ccall(...argomenti);
+        if (esito && typeof esito.then === 'function') esito.catch(fine);
+        return esito;
+      };
       return modulo;
     }, (errore) => {
       fine();
@@ -180,7 +189,7 @@ export function watchInstances() {
 export function waitForNoInstanceLeft(page) {
   let seen;
   return until(async () => {
-    // The counts alone: the modules kept hold the program's whole memory.
+    // The counts alone: the modules kept beside them are whole heaps.
     seen = await page.evaluate(() => ({ create: window.vociIstanze.create, finite: window.vociIstanze.finite }));
     return seen.create > 0 && seen.create === seen.finite;
   }, 'every instance of the program to end', { shown: () => `created and ended: ${JSON.stringify(seen)}` });
@@ -234,7 +243,7 @@ export function waitForRow(page, start, what = JSON.stringify(start)) {
   return waitForScreen(page, (rows) => rows.some((row) => row.startsWith(start)), what);
 }
 
-// The page's state as its status line (#stato) says it: "In corso..." while a
+// The page's state as its status line (#stato) says it: "Il programma è in esecuzione..." while a
 // run goes on; once it has ended, how it ended. Run numbers count the runs
 // the status line announced since the page was opened: a note of every text
 // it showed, kept in the page by the test, which sees each text even when two
@@ -258,8 +267,8 @@ async function statusTexts(page) {
 function stateOf(texts) {
   const last = texts[texts.length - 1] ?? '';
   return {
-    state: last.startsWith('In corso') ? 'in-corso' : last === '' ? '' : 'finito',
-    run: texts.filter((text) => text.startsWith('In corso')).length,
+    state: last.startsWith('Il programma è in esecuzione') ? 'in-corso' : last === '' ? '' : 'finito',
+    run: texts.filter((text) => text.startsWith('Il programma è in esecuzione')).length,
   };
 }
 
@@ -303,7 +312,7 @@ export async function catchDownloads(browser, folder) {
   return session;
 }
 
-// Clicks "Salva l'uscita" and returns the file it saved: its name and bytes.
+// Clicks "Salva l'output" and returns the file it saved: its name and bytes.
 export async function saveOutput(page, session, folder) {
   let names = {};
   const begun = new Promise((resolve) => {

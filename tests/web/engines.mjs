@@ -567,8 +567,8 @@ function withCommonSteps(tab) {
       const name = path.basename(file);
       await until(async () => {
         const texts = (await tab.statusLog()).slice(from);
-        const started = texts.findIndex((text) => text.startsWith('In corso') && text.includes(name));
-        return started >= 0 && texts.slice(started + 1).some((text) => !text.startsWith('In corso'));
+        const started = texts.findIndex((text) => text.startsWith('Il programma è in esecuzione') && text.includes(name));
+        return started >= 0 && texts.slice(started + 1).some((text) => !text.startsWith('Il programma è in esecuzione'));
       }, `the run of ${name} to start and end`);
     },
     // Puts text on the browser's clipboard as a user does: selects it in a

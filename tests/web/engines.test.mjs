@@ -34,7 +34,7 @@ async function typeLine(tab, text) {
   await tab.press('Enter');
 }
 
-const running = (text) => text.startsWith('In corso');
+const running = (text) => text.startsWith('Il programma è in esecuzione');
 const ended = (text) => text !== '' && !running(text);
 
 // The saved output of a run at the keyboard holds the listing's bytes.

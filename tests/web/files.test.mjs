@@ -146,7 +146,7 @@ test('50 MB of zeros: the Linux program\'s output, flat memory, and the page ans
     const channel = new MessageChannel();
     const stato = document.getElementById('stato');
     channel.port1.onmessage = () => {
-      counting = stato.textContent.startsWith('In corso');
+      counting = stato.textContent.startsWith('Il programma è in esecuzione');
       if (!counting) return;
       ++window.vociTurns;
       channel.port2.postMessage(0);

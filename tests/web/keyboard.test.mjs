@@ -41,7 +41,7 @@ test('a whole dialogue typed key by key, two passes, the closing screen and a re
   // The pause takes one key, not echoed and not left for the answer.
   await page.keyboard.press('q');
   await expectScreen(page, listing(['ciao', 'mondo']), 'the listing and the repeat question');
-  assert.ok((await page.$eval('#stato', (stato) => stato.textContent)).startsWith('In corso'));
+  assert.ok((await page.$eval('#stato', (stato) => stato.textContent)).startsWith('Il programma è in esecuzione'));
   await typeLine(page, 's');
   await expectScreen(page, title, 'the title of the second pass');
 

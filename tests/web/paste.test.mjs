@@ -45,7 +45,8 @@ const pasteKeys = [
 ];
 
 // Each key pastes one word, after letters typed, into a dialogue of one
-// word a key; the saved output then holds no control byte.
+// word a key; the saved output then holds no control byte but the program's
+// tabs, line ends and form feeds.
 test('the paste keys paste from the clipboard, and type no control byte', async () => {
   const page = await openPage(chromium.browser);
   await typeLine(page, String(pasteKeys.length));
@@ -62,7 +63,8 @@ test('the paste keys paste from the clipboard, and type no control byte', async 
   await page.keyboard.press('Enter'); // the pause
   await expectScreen(page, listing(words), 'the listing');
   const saved = await saveOutput(page, session, downloads);
-  assert.ok(!saved.bytes.some((b) => b < 0x20 && b !== 0x0a && b !== 0x09 && b !== 0x1b),
+  // Saved as written to a file: line ends, tabs and the clear screen's form feeds.
+  assert.ok(!saved.bytes.some((b) => b < 0x20 && b !== 0x0a && b !== 0x09 && b !== 0x0c),
             `a control byte in the output: ${JSON.stringify(saved.bytes.toString('latin1'))}`);
   await page.close();
 });
@@ -169,7 +171,7 @@ test('text selected in the terminal is copied by Ctrl+C', async () => {
   await chord(page, ['Control'], 'c');
   await inPage(page, 'the selection on the clipboard',
                () => navigator.clipboard.readText().then((text) => text === 'Caricamento'));
-  assert.ok((await page.$eval('#stato', (stato) => stato.textContent)).startsWith('In corso'), 'the run ended');
+  assert.ok((await page.$eval('#stato', (stato) => stato.textContent)).startsWith('Il programma è in esecuzione'), 'the run ended');
   assert.equal(await runNumber(page), run);
   const terminal = await (await page.$('#terminale')).boundingBox();
   await page.mouse.click(terminal.x + terminal.width / 2, terminal.y + terminal.height - 10);

@@ -1,4 +1,4 @@
-// "Salva l'uscita" pressed many times in one WebKitGTK session, as a student
+// "Salva l'output" pressed many times in one WebKitGTK session, as a student
 // saves after each try: every file whole and the same, the terminal still
 // drawing after each (a key typed is echoed), and the page loaded again shows
 // its first screen.

@@ -16,7 +16,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  launch, LIMIT_MS, openPage, runAnswers, runNumber, waitForNoInstanceLeft, waitForScreen, waitForState,
+  changeOrWhile, launch, LIMIT_MS, openPage, runAnswers, runNumber, until, waitForNoInstanceLeft, waitForScreen, waitForState,
 } from './browser.mjs';
 
 const [RIGHE, LARGHEZZA] = (process.env.VOCI_TABLE_SHAPE || '5x30').split('x').map(Number);
@@ -80,26 +80,13 @@ async function hexRows(page) {
 }
 
 // Waits until check(picture) holds; on timeout, fails showing the picture.
-async function waitForPicture(page, check, what) {
-  const deadline = Date.now() + LIMIT_MS;
-  for (;;) {
-    const shown = await picture(page);
-    if (check(shown)) return shown;
-    if (Date.now() > deadline)
-      throw new Error(`waited ${LIMIT_MS} ms for ${what}; the picture was:\n${JSON.stringify(shown, null, 1)}`);
-    await page.evaluate(() => new Promise((resolve) => {
-      const watch = new MutationObserver(() => {
-        watch.disconnect();
-        resolve();
-      });
-      watch.observe(document.getElementById('tabella'), { childList: true, subtree: true, characterData: true,
-                                                          attributes: true });
-      setTimeout(() => {
-        watch.disconnect();
-        resolve();
-      }, 500);
-    }));
-  }
+function waitForPicture(page, check, what) {
+  let shown;
+  return until(async () => {
+    shown = await picture(page);
+    return check(shown) ? shown : false;
+  }, what, { between: () => page.evaluate(changeOrWhile, '#tabella', true),
+             shown: () => `the picture was:\n${JSON.stringify(shown, null, 1)}` });
 }
 
 // The addresses on the pointer's lines: main's voci, what the last lending
@@ -302,12 +289,11 @@ test('one button hides the picture, and the choice is remembered; a hidden pictu
 
   // Where storage is refused, as in some pages opened from a file, the
   // picture still shows and hides.
-  const refused = await (await fresh()).newPage();
-  await refused.evaluateOnNewDocument(() => {
-    Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('refused', 'SecurityError'); } });
+  const refused = await openPage(await fresh(), {
+    prepare: (page) => page.evaluateOnNewDocument(() => {
+      Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('refused', 'SecurityError'); } });
+    }),
   });
-  await refused.goto((await import('./browser.mjs')).PAGE_URL, { waitUntil: 'load' });
-  await waitForScreen(refused, (rows) => rows.some((r) => r.includes('Digita il nunmero')));
   assert.equal(await refused.$eval('#tabella-corpo', (e) => e.hidden), false);
   await refused.click('#tabella-mostra');
   assert.equal(await refused.$eval('#tabella-corpo', (e) => e.hidden), true);
@@ -316,10 +302,7 @@ test('one button hides the picture, and the choice is remembered; a hidden pictu
 
 test('on a projector at 1024 by 768 the terminal and the whole table of bytes are in view without scrolling',
      async () => {
-  const page = await (await fresh()).newPage();
-  await page.setViewport({ width: 1024, height: 768 });
-  await page.goto((await import('./browser.mjs')).PAGE_URL, { waitUntil: 'load' });
-  await waitForScreen(page, (rows) => rows.some((r) => r.includes('Digita il nunmero')));
+  const page = await openPage(await fresh(), { viewport: { width: 1024, height: 768 } });
   await typeLine(page, '2');
   await typeLine(page, 'caffè');
   await waitForPicture(page, (s) => addresses(s).row?.index === 1, 'row 2 being written');
