@@ -84,8 +84,27 @@ function creaTabella(sezione, azioni) {
                                    'aria-label': 'I byte della tabella' }, tabella);
   const segnoScorre = elemento('p', { id: 'tabella-scorre-segno', hidden: '' },
                                'La tabella scorre di lato: trascinala per vedere tutti i 30 byte →');
+  // On a narrow screen with its keyboard up the table is out of view: a strip
+  // at the foot of what is still seen repeats the row being written and the
+  // row before it (a copy for the eyes; a screen reader has the table).
+  const righeStriscia = elemento('tbody');
+  const striscia = elemento('div', { id: 'tabella-striscia', 'aria-hidden': 'true', hidden: '' },
+                            elemento('table', {}, righeStriscia));
   const sorgente = creaSorgente(forma);
-  const corpo = elemento('div', { id: 'tabella-corpo' }, segnoScorre, scorre, puntatore, nota, chiave, sorgente.elemento);
+  const corpo = elemento('div', { id: 'tabella-corpo' }, segnoScorre, scorre, puntatore, nota, chiave, sorgente.elemento,
+                        striscia);
+  // The strip sits at the foot of the visual viewport, over the keyboard's top.
+  function posizionaStriscia() {
+    const vista = window.visualViewport;
+    if (striscia.hidden || !vista) return;
+    striscia.style.top = vista.pageTop + vista.height - striscia.offsetHeight + 'px';
+    striscia.style.left = vista.pageLeft + 'px';
+    striscia.style.width = vista.width + 'px';
+  }
+  if (window.visualViewport) {
+    window.visualViewport.addEventListener('resize', posizionaStriscia);
+    window.visualViewport.addEventListener('scroll', posizionaStriscia);
+  }
   sezione.setAttribute('aria-labelledby', 'tabella-titolo');
   sezione.replaceChildren(titolo, comandi, corpo);
   function segnaScorre() {
@@ -292,6 +311,7 @@ function creaTabella(sezione, azioni) {
         // code left there.
         puntatore.replaceChildren(rigaPuntatore('La tabella compare quando il main la crea.'));
         corpoTabella.replaceChildren();
+        striscia.hidden = true;
         nota.replaceChildren();
         sorgente.segna(null);
         return;
@@ -353,6 +373,11 @@ function creaTabella(sezione, azioni) {
       }
       corpoTabella.replaceChildren(...file);
       segnaScorre();
+      righeStriscia.replaceChildren(...(inScrittura >= 0 ? file.slice(Math.max(0, inScrittura - 1), inScrittura + 1)
+        .map((tr) => tr.cloneNode(true)) : []));
+      for (const e of striscia.querySelectorAll('[id]')) e.removeAttribute('id');
+      striscia.hidden = inScrittura < 0 || t.fermo !== null;
+      posizionaStriscia();
 
       const NOTE = {
         zeri: 'Le righe mai riempite contengono solo zeri: le ha azzerate «= {}» all\'inizio del main.',
@@ -386,7 +411,7 @@ function creaTabella(sezione, azioni) {
           voci === t.daMain ? ': la tabella del main, non una copia.' : ': un indirizzo diverso!'));
         righePuntatore.push(rigaPuntatore(
           `Nel main voci è un char[${righe}][${larghezza}] di ${righe * larghezza} byte; in ${chiama} è un ` +
-          `${forma.parametro.replace(/^const /, chi === 2 ? 'const ' : '')} di ${forma.puntatore} byte: ` +
+          `${chi === 2 ? 'const ' : ''}${forma.parametro} di ${forma.puntatore} byte: ` +
           'un indirizzo, non la tabella.'));
       } else {
         righePuntatore.push(rigaPuntatore(dalMain + ': carica non l\'ha ancora ricevuta.'));

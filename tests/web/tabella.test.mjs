@@ -416,3 +416,80 @@ for (const [wait, keys] of [
     await page.close();
   });
 }
+
+// Sizes, measured: the picture's lines at a desk; on a phone the letters of
+// the terminal upright and turned, the sign that the bytes scroll, and the row
+// being written in view with the keyboard up. Screenshots for the eye go to
+// VOCI_SCREENSHOTS, if given.
+test('sizes: the picture\'s lines at least 14 px at a desk; a phone upright is asked to turn, and turned reads ' +
+     'the terminal at 12 px or more; the bytes say they scroll; with the keyboard up the row being written is ' +
+     'in view, under the cursor\'s row', async () => {
+  const shots = process.env.VOCI_SCREENSHOTS;
+  const sizes = (page) => page.evaluate(() => {
+    const px = (sel) => [...document.querySelectorAll(sel)].map((e) => parseFloat(getComputedStyle(e).fontSize));
+    const row = document.querySelector('#terminale .xterm-rows > div');
+    const shown = (id) => { const e = document.getElementById(id); return !e.hidden && e.offsetHeight > 0; };
+    return {
+      picture: Math.min(...px('#tabella-byte td, #tabella-byte th, #tabella-puntatore p, #tabella-nota p, ' +
+                              '#tabella-chiave li, #sorgente-testo, #tabella-passo')),
+      terminal: parseFloat(getComputedStyle(row).fontSize),
+      turn: shown('gira'),
+      scrolls: shown('tabella-scorre-segno'),
+    };
+  });
+  const run = async (page) => {
+    await typeLine(page, '2');
+    await typeLine(page, 'caffè');
+    await waitForPicture(page, (s) => addresses(s).row?.index === 1 && s.rows[1].classes.includes('in-scrittura'),
+                         'row 2 being written');
+  };
+  for (const [name, viewport, check] of [
+    ['1366x768', { width: 1366, height: 768 }, (s) => {
+      assert.ok(s.picture >= 14, `picture lines of ${s.picture} px at a desk`);
+      assert.ok(!s.turn && !s.scrolls, `at a desk: ${JSON.stringify(s)}`);
+    }],
+    ['820x1180', { width: 820, height: 1180, isMobile: true, hasTouch: true, deviceScaleFactor: 2 }, (s) => {
+      assert.ok(s.terminal >= 12 && !s.turn, `a tablet upright: ${JSON.stringify(s)}`);
+    }],
+    ['360x800', { width: 360, height: 800, isMobile: true, hasTouch: true, deviceScaleFactor: 3 }, (s) => {
+      assert.ok(s.terminal < 12 && s.turn, `a phone upright is not asked to turn: ${JSON.stringify(s)}`);
+      assert.ok(s.scrolls, 'no sign that the bytes scroll on a phone');
+    }],
+    ['800x360', { width: 800, height: 360, isMobile: true, hasTouch: true, deviceScaleFactor: 3 }, (s) => {
+      assert.ok(s.terminal >= 12 && !s.turn, `a phone turned: ${JSON.stringify(s)}`);
+    }],
+  ]) {
+    const page = await openPage(await fresh(), { viewport });
+    await run(page);
+    const measured = await sizes(page);
+    console.log(`${name}: ${JSON.stringify(measured)}`);
+    check(measured);
+    if (shots) await page.screenshot({ path: path.join(shots, `tabella-${name}.png`) });
+    await page.close();
+  }
+
+  // A phone with its keyboard up: what is seen is the top 300 px.
+  const page = await openPage(await fresh(), { viewport: { width: 360, height: 300, isMobile: true, hasTouch: true,
+                                                          deviceScaleFactor: 3 } });
+  await run(page);
+  await page.focus('#riga');
+  await page.keyboard.type('mon');
+  const seen = await page.evaluate(() => {
+    const v = window.visualViewport;
+    const strip = document.getElementById('tabella-striscia');
+    const s = strip.getBoundingClientRect();
+    const c = document.getElementById('riga').getBoundingClientRect();
+    return {
+      hidden: strip.hidden, top: s.top, bottom: s.bottom, viewTop: v.offsetTop, viewBottom: v.offsetTop + v.height,
+      cursorBottom: c.bottom, rows: [...strip.querySelectorAll('tr')].map((tr) => tr.textContent),
+    };
+  });
+  assert.ok(!seen.hidden && seen.top >= seen.viewTop && seen.bottom <= seen.viewBottom + 1,
+            `the strip is not in view: ${JSON.stringify(seen)}`);
+  assert.ok(seen.cursorBottom <= seen.top + 1, `the strip covers the cursor's row: ${JSON.stringify(seen)}`);
+  assert.equal(seen.rows.length, 2);
+  assert.match(seen.rows[0], /^riga 1caffè/);
+  assert.match(seen.rows[1], /^riga 2/);
+  if (shots) await page.screenshot({ path: path.join(shots, 'tabella-360x300-tastiera.png') });
+  await page.close();
+});
