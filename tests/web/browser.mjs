@@ -134,11 +134,12 @@ export function changeOrWhile(selector, attributes = false) {
 export const titleShown = (rows) => rows.some((row) => row.includes('Digita il nunmero'));
 
 // In the page, before its own scripts: every instance of the program that the
-// page creates is counted (window.vociIstanze) from its creation until it
-// exits, aborts or fails to start, by wrapping the function that creates it;
-// each instance's module is kept (moduli), for a test that reads its memory.
-// Nothing on the page shows that a run given up for another has ended: the
-// tests watch it from here.
+// page creates is counted (window.vociIstanze) from its creation until its
+// main has returned or left (by exit, which inside a wait reaches no onExit,
+// or by an error), or it exits, aborts or fails to start, by wrapping the
+// function that creates it; each instance's module is kept (moduli), for a
+// test that reads its memory. Nothing on the page shows that a run given up
+// for another has ended: the tests watch it from here.
 export function watchInstances() {
   const conto = { create: 0, finite: 0, moduli: [] };
   window.vociIstanze = conto;
@@ -162,6 +163,12 @@ export function watchInstances() {
     }
     return crea(opzioni).then((modulo) => {
       conto.moduli.push(modulo);
+      const ccall = modulo.ccall;
+      modulo.ccall = (...argomenti) => {
+        const esito = ccall(...argomenti);
+        if (argomenti[0] === 'main') Promise.resolve(esito).then(fine, fine);
+        return esito;
+      };
       return modulo;
     }, (errore) => {
       fine();
