@@ -209,8 +209,9 @@ test('Tab and Shift+Tab leave the answer; every control has a visible focus', as
   const order = [];
   // The picture of the table comes first, under the terminal ("Avanti" is
   // off in a run from the keyboard; its bytes are a box that scrolls), then
-  // the page's controls.
-  const expected = ['#tabella-mostra', '#tabella-esa', '#tabella-scorre', '#risposte', '#salva', '#ricomincia'];
+  // the source's summary and text, then the page's controls.
+  const expected = ['#tabella-mostra', '#tabella-esa', '#tabella-scorre', 'summary', '#sorgente-testo', '#risposte',
+                    '#salva', '#ricomincia'];
   for (let i = 0; i < expected.length; ++i) {
     await page.keyboard.press('Tab');
     order.push(await focused(page));
@@ -262,9 +263,9 @@ test('the controls work from the keyboard, and the focus comes back to the answe
   await typeLine(page, '0');
   await expectScreen(page, entryHeader0() + pause, 'the pause');
 
-  // "Salva l'output", with Enter (after the picture's three stops and the
-  // answers file).
-  for (let i = 0; i < 5; ++i) await page.keyboard.press('Tab');
+  // "Salva l'output", with Enter (after the picture's three stops, the
+  // source's two and the answers file).
+  for (let i = 0; i < 7; ++i) await page.keyboard.press('Tab');
   assert.equal(await focused(page), '#salva');
   const saved = new Promise((resolve) => session.once('Browser.downloadWillBegin', resolve));
   await page.keyboard.press('Enter');
@@ -272,7 +273,7 @@ test('the controls work from the keyboard, and the focus comes back to the answe
   await inPage(page, 'the focus back in the answer', () => document.activeElement?.id === 'riga');
 
   // "Ricomincia", with Space: a new run, and the keys reach it.
-  for (let i = 0; i < 6; ++i) await page.keyboard.press('Tab');
+  for (let i = 0; i < 8; ++i) await page.keyboard.press('Tab');
   assert.equal(await focused(page), '#ricomincia');
   const run = await runNumber(page);
   await page.keyboard.press('Space');

@@ -135,10 +135,10 @@ export const titleShown = (rows) => rows.some((row) => row.includes('Digita il n
 
 // In the page, before its own scripts: every instance of the program that the
 // page creates is counted (window.vociIstanze) from its creation until it
-// exits, aborts or fails to start, by wrapping the function that creates it;
-// each instance's module is kept (moduli), for a test that reads its memory.
-// Nothing on the page shows that a run given up for another has ended: the
-// tests watch it from here.
+// exits (the page calls onExit for an exit inside a wait too), aborts or
+// fails to start, by wrapping the function that creates it; each instance's
+// module is kept (moduli), for a test that reads its memory. Nothing on the page shows that a run given up
+// for another has ended: the tests watch it from here.
 export function watchInstances() {
   const conto = { create: 0, finite: 0, moduli: [] };
   window.vociIstanze = conto;
@@ -162,14 +162,6 @@ export function watchInstances() {
     }
     return crea(opzioni).then((modulo) => {
       conto.moduli.push(modulo);
-      // An exit in the middle of a wait (Ctrl+C) ends main's call with the
-      // exit's exception, and reaches no onExit.
-      const ccall = modulo.ccall;
-      modulo.ccall = (...argomenti) => {
-        const esito = ccall(...argomenti);
-        if (esito && typeof esito.then === 'function') esito.catch(fine);
-        return esito;
-      };
       return modulo;
     }, (errore) => {
       fine();

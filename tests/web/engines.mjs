@@ -520,8 +520,9 @@ async function startDriver(env, keep, groups) {
 // steps (run, goto, type, press, ctrl, click, chooseAnswers, saveOutput).
 function withCommonSteps(tab) {
   Object.assign(tab, {
-    async openPage() {
-      await tab.goto(PAGE_URL);
+    // Opens the page (or a copy of it at url), as browser.mjs's openPage does.
+    async openPage(url = PAGE_URL) {
+      await tab.goto(url);
       await tab.waitForScreen(titleShown, 'the title');
       await tab.run(noteStatus);
       await tab.focusIsInThePage();

@@ -16,7 +16,8 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  changeOrWhile, launch, LIMIT_MS, openPage, runAnswers, runNumber, until, waitForNoInstanceLeft, waitForScreen, waitForState,
+  changeOrWhile, inPage, launch, openPage, runAnswers, runNumber, until, waitForNoInstanceLeft, waitForScreen,
+  waitForState,
 } from './browser.mjs';
 
 const [RIGHE, LARGHEZZA] = (process.env.VOCI_TABLE_SHAPE || '5x30').split('x').map(Number);
@@ -334,8 +335,8 @@ test('an answers file: the table as main left it at the end, and main said to be
                       /leggi_numero/, /leggi_parola/, /attendi_tasto/, /std::cin >> risposta/, /attendi_tasto/];
   const prompts = [/Digita il nunmero delle voci che vuoi inserire :$/, /Inserisci il 1 dato :$/,
                    /Inserisci il 2 dato :$/, /Premere un tasto per continuare \. \. \.$/, /Vuoi riprovare \? < s \/ n >$/];
-  const stopped = (n) => page.waitForFunction((n) => document.getElementById('tabella-passo').textContent
-    .startsWith(`Lettura ${n}:`), { timeout: LIMIT_MS, polling: 'mutation' }, n);
+  const stopped = (n) => inPage(page, `read ${n}`, (n) => document.getElementById('tabella-passo').textContent
+    .startsWith(`Lettura ${n}:`), n);
   const marked = () => page.$eval('#sorgente-testo .in-corso', (e) => e.textContent);
   const lastRow = async () => (await (await import('./browser.mjs')).screen(page)).filter((r) => r.trim()).pop();
   await page.click('#tabella-avanti');
@@ -362,8 +363,7 @@ test('an answers file: the table as main left it at the end, and main said to be
     }
     await page.click('#tabella-avanti');
   }
-  await page.waitForFunction(() => /terminato/.test(document.getElementById('tabella-passo').textContent),
-                             { timeout: LIMIT_MS, polling: 'mutation' });
+  await inPage(page, 'the end of main', () => /terminato/.test(document.getElementById('tabella-passo').textContent));
   assert.equal(await page.$eval('#tabella-avanti', (b) => b.disabled), true, 'Avanti past the end');
   assert.match((await picture(page)).note, /Il main è terminato/);
   await page.click('#tabella-indietro');

@@ -25,7 +25,7 @@ import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 
 import { launchEngine } from './engines.mjs';
-import { LIMIT_MS, noteStatus } from './browser.mjs';
+import { changeOrWhile, until as waitUntil } from './browser.mjs';
 import { compare, cuts, model, readPicture, STATEMENT, watchedPage } from './tabella_modello.mjs';
 
 const ENGINE = process.env.VOCI_ENGINE || 'chromium';
@@ -49,25 +49,10 @@ after(async () => {
 });
 
 // Waits, with a bound, until fn() gives something; between tries, for a
-// change under the picture or a while.
-async function until(fn, what) {
-  const deadline = Date.now() + LIMIT_MS;
-  for (;;) {
-    const value = await fn();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`${ENGINE}: waited ${LIMIT_MS} ms for ${what}`);
-    await tab.run(() => new Promise((resolve) => {
-      const watch = new MutationObserver(() => {
-        watch.disconnect();
-        resolve();
-      });
-      watch.observe(document.body, { childList: true, subtree: true, characterData: true });
-      setTimeout(() => {
-        watch.disconnect();
-        resolve();
-      }, 300);
-    }));
-  }
+// change in the page or a while.
+function until(fn, what) {
+  return waitUntil(async () => (await fn()) || false, `${ENGINE}: ${what}`,
+                   { between: () => tab.run(changeOrWhile, 'body') });
 }
 
 // Dialogues written out, before the random ones: what was seen to go wrong
@@ -124,10 +109,7 @@ async function checkStep(seed, k, state, output, cutAt, faults) {
 test(`${ENGINE}: the picture equals the model of main's table at every read and after main returns, ` +
      `for ${FILES} random answers files (first seed ${SEED})`, async () => {
   console.log(`first seed ${SEED}: replay with VOCI_MODEL_SEED=${SEED}`);
-  await tab.goto(url);
-  await until(() => tab.run(() => document.querySelector('#terminale .xterm-rows')?.textContent.includes('Digita il')),
-              'the title');
-  await tab.run(noteStatus);
+  await tab.openPage(url);
   let compared = 0;
   const faults = [];
   const seeds = [...FIXED.keys(), ...Array.from({ length: FILES }, (_, f) => SEED + f)];
