@@ -53,14 +53,14 @@ function watch() {
     }
   });
   title.observe(document, { childList: true, subtree: true, characterData: true });
-  // A run's state as the status line says it: "In corso..." while it goes
+  // A run's state as the status line says it: "Il programma è in esecuzione..." while it goes
   // on, how it ended once it has.
   new MutationObserver((records) => {
     for (const record of records) {
       const stato = record.target.closest?.('#stato') ?? record.target.parentElement?.closest('#stato');
       if (!stato) continue;
       const testo = stato.textContent;
-      window.vociTimes.states.push([testo.startsWith('In corso') ? 'in-corso' : 'finito', performance.now()]);
+      window.vociTimes.states.push([testo.startsWith('Il programma è in esecuzione') ? 'in-corso' : 'finito', performance.now()]);
     }
   }).observe(document, { childList: true, characterData: true, subtree: true });
 }

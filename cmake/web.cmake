@@ -79,7 +79,7 @@ set(voci_web_inputs ${PROJECT_SOURCE_DIR}/console/web/voci.html ${voci_xterm}/cs
   ${voci_web_dir}/voci_web.js ${voci_web_dir}/voci_web.wasm
   ${PROJECT_SOURCE_DIR}/console/web/tabella.css ${voci_web_dir}/tabella.json)
 # The page's own scripts, in the order they run.
-set(voci_web_scripts lettere.js lettore.js linea.js campo.js parlato.js tabella.js terminale.js disposizione.js
+set(voci_web_scripts lettere.js lettore.js linea.js campo.js parlato.js passi.js sorgente.js tabella.js terminale.js disposizione.js
   risposte.js uscita.js corsa.js pagina.js)
 list(TRANSFORM voci_web_scripts PREPEND ${PROJECT_SOURCE_DIR}/console/web/)
 list(APPEND voci_web_inputs ${voci_web_scripts})

@@ -57,7 +57,8 @@ function entries(text) {
   return all;
 }
 
-const info = entries(run(dwarfdump, ['--debug-info', object]));
+const infoText = run(dwarfdump, ['--debug-info', object]);
+const info = entries(infoText);
 const named = (tag, name) =>
   [...info.values()].filter((e) => e.tag === tag && e.attributes.DW_AT_name === `"${name}"`);
 
@@ -138,6 +139,52 @@ const visualizza = linkageName('visualizza');
 // that carica's read of row i ends in.
 const leggiParola = undefinedSymbol(/^_Z\d+leggi_parolaR.*Pcm/, 'leggi_parola(istream&, char*, size_t, ...)');
 const pulisciSchermo = undefinedSymbol(/^_Z\d+pulisci_schermov$/, 'pulisci_schermo()');
+const leggiNumero = undefinedSymbol(/^_Z\d+leggi_numeroR/, 'leggi_numero(istream&, int&)');
+const attendiTasto = undefinedSymbol(/^_Z\d+attendi_tastov$/, 'attendi_tasto()');
+// Where every byte the program writes goes (console/sistema.h); called from
+// another file than voci.cpp.
+const scriviUscita = '_Z13scrivi_uscitaPKcm';
+
+// The statements the program waits in, by the calls that make them, from the
+// call sites main and carica list and the line table: the line of a call is
+// the line of the last row before the address it returns to.
+const callSites = (f) => f.children.filter((e) => e.tag === 'DW_TAG_GNU_call_site' || e.tag === 'DW_TAG_call_site')
+  .map((e) => ({ to: /"(.*)"\)?$/.exec(e.attributes.DW_AT_abstract_origin || e.attributes.DW_AT_call_origin || '')?.[1],
+                 pc: Number(e.attributes.DW_AT_low_pc || e.attributes.DW_AT_call_return_pc) }));
+const lineRows = run(dwarfdump, ['--debug-line', object]).split('\n')
+  .map((l) => /^0x([0-9a-f]+)\s+(\d+)\s+\d+\s+(\d+)/.exec(l)).filter(Boolean)
+  .map((m) => ({ address: parseInt(m[1], 16), line: Number(m[2]), file: Number(m[3]) }));
+function lineOf(returnPc) {
+  let found = null;
+  for (const row of lineRows) if (row.address < returnPc && row.line > 0 && row.file === 1 &&
+                                  (!found || row.address >= found.address)) found = row;
+  if (!found) fail(`no source line for the call returning to ${returnPc}`);
+  return found.line;
+}
+function callLines(f, pattern, what) {
+  const lines = callSites(f).filter((c) => c.to && pattern.test(c.to)).map((c) => lineOf(c.pc));
+  if (lines.length === 0) fail(`no call of ${what} in ${f.attributes.DW_AT_name}`);
+  return lines;
+}
+const caricaEntry = named('DW_TAG_subprogram', 'carica').find((e) => 'DW_AT_low_pc' in e.attributes);
+if (!caricaEntry) fail('carica is not defined in the object');
+const pauses = callLines(main, /^_Z\d+attendi_tastov$/, 'attendi_tasto');
+const linee = {
+  conteggio: callLines(main, /^_Z\d+leggi_numero/, 'leggi_numero')[0],
+  parola: callLines(caricaEntry, /leggi_parola/, 'leggi_parola')[0],
+  pausa: pauses[0],
+  risposta: callLines(main, /^_ZNSt3__\d*rsIcNS_11char_traitsIcEEEERNS_13basic_istreamIT_T0_EES7_RS4_$/,
+                      'the read of a char')[0],
+  chiusura: pauses[pauses.length - 1],
+};
+// carica's parameter as its declaration made it, and the size of a pointer here.
+const parametro = caricaEntry.children.find((e) => e.tag === 'DW_TAG_formal_parameter' &&
+                                            e.attributes.DW_AT_name === '"voci"');
+const tipoParametro = /^0x[0-9a-f]+ "(.*)"$/.exec(parametro?.attributes.DW_AT_type || '')?.[1];
+if (!tipoParametro || !/\(\*\)/.test(tipoParametro)) fail(`carica's voci is not a pointer (${parametro?.attributes.DW_AT_type})`);
+const puntatore = Number.parseInt(/addr_size = 0x([0-9a-f]+)/.exec(infoText)?.[1] || '', 16);
+if (!(puntatore > 0)) fail('the debug information gives no address size');
+const sorgente = fs.readFileSync(/^"(.*)"$/.exec([...info.values()][0].attributes.DW_AT_name || '')?.[1] || '', 'utf8');
 
 fs.mkdirSync(outDir, { recursive: true });
 const write = (name, text) => {
@@ -145,15 +192,36 @@ const write = (name, text) => {
   // Unchanged files keep their time, so that what depends on them is not made again.
   if (!fs.existsSync(file) || fs.readFileSync(file, 'utf8') !== text) fs.writeFileSync(file, text);
 };
-write('tabella.json', JSON.stringify({ righe, larghezza, main: { cornice: frame, voci: Number(place[1]) } }));
+// What the program notes of its last calls (console/web/tabella.cpp), as
+// 32-bit words in this order, then four for each row: laid out here, for both
+// sides, and checked there at compile time.
+const ultimo = ['voci', 'numero', 'chi', 'finito', 'riga', 'dimensione', 'letta', 'numero_carica', 'carica_finita',
+                'schermi', 'giro', 'in_giro', 'attesa', 'numero_letto', 'numero_indirizzo', 'risposta_indirizzo',
+                'passi'];
+const perRiga = ['giro', 'scritti', 'nul', 'parola'];
+write('tabella.json', JSON.stringify({
+  righe, larghezza, main: { cornice: frame, voci: Number(place[1]) }, linee, parametro: tipoParametro, puntatore,
+  ultimo, perRiga, sorgente,
+}));
 write('tabella_forma.h', [
   '// Made by cmake/web_tabella.js from voci.cpp\'s debug information.',
   '#pragma once',
+  `#define VOCI_RIGHE ${righe}`,
   `#define VOCI_LARGHEZZA ${larghezza}`,
   `#define VOCI_CARICA "${carica}"`,
   `#define VOCI_VISUALIZZA "${visualizza}"`,
   `#define VOCI_LEGGI_PAROLA "${leggiParola}"`,
+  `#define VOCI_LEGGI_NUMERO "${leggiNumero}"`,
+  `#define VOCI_ATTENDI_TASTO "${attendiTasto}"`,
   `#define VOCI_PULISCI_SCHERMO "${pulisciSchermo}"`,
+  `#define VOCI_SCRIVI_USCITA "${scriviUscita}"`,
+  '// The layout the page reads: each field at its place, 4 bytes each.',
+  '#define VOCI_ULTIMO_CONTROLLA(T, R) \\',
+  ...ultimo.map((c, i) => `  static_assert(offsetof(T, ${c}) == ${4 * i} && sizeof(T::${c}) == 4, "${c}"); \\`),
+  ...perRiga.map((c, i) => `  static_assert(offsetof(R, ${c}) == ${4 * i} && sizeof(R::${c}) == 4, "righe.${c}"); \\`),
+  `  static_assert(sizeof(R) == ${4 * perRiga.length}, "R"); \\`,
+  `  static_assert(offsetof(T, righe) == ${4 * ultimo.length} && sizeof(T) == ${4 * (ultimo.length + perRiga.length * righe)}, "T")`,
   '',
 ].join('\n'));
-write('avvolte.rsp', [carica, visualizza, leggiParola, pulisciSchermo].map((s) => `--wrap=${s}`).join('\n') + '\n');
+write('avvolte.rsp', [carica, visualizza, leggiParola, leggiNumero, attendiTasto, pulisciSchermo, scriviUscita]
+  .map((s) => `--wrap=${s}`).join('\n') + '\n');

@@ -30,16 +30,33 @@
 //     lettere.h          where a piece of output may end without cutting a letter
 //
 //   web/ (voci.html, a browser page: its scripts stand where the terminal
-//   driver and the console are)
+//   driver and the console are; the scripts in the order the page runs them)
 //     console.cpp        the clear screen and the pause, on the page's terminal
 //     sistema.cpp        the streams, read from and written to the page
+//     tabella.cpp        the calls the picture of main's table hears of
 //     lettere.js         the lead-byte rule of UTF-8 (byte_annunciati in
-//                        src/lettura.h), for linea.js
+//                        src/lettura.h), for the reader and linea.js
+//     lettore.js         the one reader of what the program writes, for the
+//                        echo, the screen reader and the saved output
 //     linea.js           the page's line discipline: echo, Backspace, Enter,
 //                        end of input, one key at a pause
-//     pagina.js          the page: the terminal, an answers file, the saved
-//                        output, a new run once one has ended
+//     campo.js           the answer field, where the browser edits the line
+//     parlato.js         what a screen reader is told, screen by screen
+//     passi.js           Avanti and Indietro: an answers file's run stepped
+//                        through, one read at a time
+//     sorgente.js        the exercise's source, the statement it waits in marked
+//     tabella.js, .css   the picture of main's table, read from its memory
+//     terminale.js       the terminal, which only shows
+//     disposizione.js    the letters' size, the answer field over the cursor
+//     risposte.js        an answers file, read a piece at a time
+//     uscita.js          what a run wrote, as written to a file, and saving it
+//     corsa.js           the runs, and the run object the program calls
+//     pagina.js          the wiring of the parts, and the page's controls
 //     voci.html          the page's frame, filled in by cmake/web_page.js
+//   The page is made by cmake/web.cmake (the program compiled, the scripts'
+//   order), cmake/web_tabella.js (the table's shape and place, from
+//   voci.cpp's debug information) and cmake/web_page.js (one file, with its
+//   scripts allowed by their hashes).
 
 // Empties the console; the next text starts at its top left corner.
 void pulisci_schermo();

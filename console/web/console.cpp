@@ -11,6 +11,9 @@
 #include "flussi.h"
 #include "sistema.h"
 
+// Ends the program where it waits if the run was interrupted (sistema.cpp).
+void termina_se_interrotta();
+
 namespace {
 
 // Cursor to the top left corner, then erase the screen.
@@ -43,5 +46,6 @@ void attendi_tasto()
     }
     std::cout << messaggio_pausa << std::flush;
     voci_attendi_tasto();
+    termina_se_interrotta();
     std::cout << '\n';
 }

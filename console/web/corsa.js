@@ -11,12 +11,15 @@
 //   scrivi(byte)       what the program wrote (copied before it returns)
 //   tasto()            a Promise: the pause, over at one key
 //   errore(riga)       the program's line for a failed read; it then exits 1
+//   interrotta         true once Ctrl+C has ended the run: the program ends
+//                      where it waits, as at a terminal (sistema.cpp)
 // What the page keeps in it:
 //   uscita             what the run wrote (uscita.js), as written to a file
 //   linea              the line discipline (linea.js), from the keyboard only
 //   tabella            the run's picture (tabella.js), which the program's
 //                      instance knows as Module.tabella (tabella.cpp calls
-//                      cambiato() and passo())
+//                      cambiato() and passo()); ferma(perche) keeps it as
+//                      it is when main returns or the run is ended
 //   chiusa             the run ended or was given up: nothing more is taken
 //   chiudi()           ends it, or gives it up
 //   finita(codice, motivo)  the program ended: with exit, an abort or errore
@@ -24,15 +27,16 @@
 //
 //   creaCorse({ wasm, terminale, larghezza, parlato, tabella, campo,
 //               segnala, finita }) -> { avvia(file, aPassi), corrente(),
-//               passoDaFile() }
+//               passoDaFile(obiettivo) }
 //   wasm is the program compiled; terminale the terminal (terminale.js),
 //   larghezza its measure of a letter; parlato what the screen reader is
 //   told (parlato.js); tabella the picture (tabella.js); campo the answer
 //   field (campo.js);
 //   segnala(testo) the status line; finita() is told when a run has ended.
 //   avvia(file, aPassi) starts a run from the keyboard (file null) or from
-//   an answers file, one word at a time if aPassi; passoDaFile() runs the
-//   last answers file again, a word at a time.
+//   an answers file, stepped through from read aPassi (1 the first) if not
+//   0; passoDaFile(obiettivo) runs the last answers file again, stepped
+//   through from that read.
 'use strict';
 
 function creaCorse({ wasm, terminale, larghezza, parlato, tabella, campo, segnala, finita }) {
@@ -42,17 +46,8 @@ function creaCorse({ wasm, terminale, larghezza, parlato, tabella, campo, segnal
 
   let corsa = null; // the run going on, or the last one
   let ultimoFile = null;
-  // Instances of the program not yet ended, a run given up included, on the
-  // page's root as data-vive: nothing on the page shows that a run given up
-  // for another has really ended, and the tests check it there.
-  let vive = 0;
 
-  function contaVive(quante) {
-    vive += quante;
-    document.documentElement.dataset.vive = String(vive);
-  }
-
-  function avvia(file, aPassi = false) {
+  function avvia(file, aPassi = 0) {
     if (corsa) {
       corsa.chiudi();
       corsa.tabella.fine();
@@ -64,10 +59,12 @@ function creaCorse({ wasm, terminale, larghezza, parlato, tabella, campo, segnal
     campo.svuota();
     campo.sgombera();
     parlato.ricomincia();
-    segnala(aPassi ? 'In corso, una parola alla volta, con le risposte del file ' + file.name +
-                     ': \u00abAvanti\u00bb per la seguente.'
-            : file ? 'In corso: il programma legge le risposte dal file ' + file.name + '.'
-            : 'In corso: il programma aspetta le tue risposte.');
+    // Every status line of a run going on starts the same way.
+    const inEsecuzione = 'Il programma \u00e8 in esecuzione e ';
+    segnala(inEsecuzione + (aPassi ? 'legge ' + file.name + ' una lettura alla volta: premi \u00abAvanti\u00bb per la ' +
+                                     'successiva, \u00abIndietro\u00bb per la precedente.'
+                            : file ? 'legge le risposte dal file ' + file.name + '.'
+                            : 'aspetta le tue risposte.'));
     esegui(c);
   }
 
@@ -75,24 +72,33 @@ function creaCorse({ wasm, terminale, larghezza, parlato, tabella, campo, segnal
   // read and pause, then exit with its status, which writes what the
   // streams hold and calls onExit.
   async function esegui(c) {
-    contaVive(+1);
+    let uscita = false;
+    const opzioni = {
+      wasmBinary: wasm,
+      voci: c,
+      tabella: c.tabella,
+      onExit: (codice) => {
+        uscita = true;
+        c.finita(codice);
+      },
+      onAbort: (motivo) => c.finita(-1, String(motivo)),
+    };
     try {
-      const modulo = await creaVoci({
-        wasmBinary: wasm,
-        voci: c,
-        tabella: c.tabella,
-        onExit: (codice) => c.finita(codice),
-        onAbort: (motivo) => c.finita(-1, String(motivo)),
-      });
+      const modulo = await creaVoci(opzioni);
       c.tabella.avvia(modulo);
       const codice = await modulo.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });
+      // main's frame is gone: the picture keeps the table as main left it,
+      // before exit's work uses that memory again.
+      c.tabella.ferma('main');
       modulo._exit(codice);
     } catch (errore) {
-      if (!(errore && errore.name === 'ExitStatus')) // the way exit leaves
-        c.finita(-1, String(errore));
+      if (!(errore && errore.name === 'ExitStatus')) c.finita(-1, String(errore));
+      // An exit inside a wait (Ctrl+C, a failed read) leaves while the runtime
+      // is kept alive for that wait, and emscripten calls no onExit then: the
+      // instance has ended all the same, and its onExit says so.
+      else if (!uscita) opzioni.onExit(errore.status);
     } finally {
       c.tabella.fine();
-      contaVive(-1);
     }
   }
 
@@ -105,6 +111,7 @@ function creaCorse({ wasm, terminale, larghezza, parlato, tabella, campo, segnal
       // Said here, since an exit in the middle of a wait reaches no onExit.
       errore(riga) {
         if (this.chiusa) return;
+        this.tabella.ferma('errore');
         terminale.write('\r\n' + riga + '\r\n');
         this.finita(1);
       },
@@ -125,6 +132,10 @@ function creaCorse({ wasm, terminale, larghezza, parlato, tabella, campo, segnal
     const linea = creaLinea({
       eco: (testo) => terminale.write(testo),
       interrompi() {
+        // The program ends where it waits (sistema.cpp reads this), and the
+        // picture stays as it is now.
+        c.interrotta = true;
+        c.tabella.ferma('interrotta');
         c.chiudi();
         terminale.write('[Programma interrotto con Ctrl+C: premi un tasto per ricominciare.]\r\n');
         segnala('Programma interrotto con Ctrl+C: premi un tasto o \u00abRicomincia\u00bb per riavviarlo.');
@@ -192,13 +203,13 @@ function creaCorse({ wasm, terminale, larghezza, parlato, tabella, campo, segnal
       risposte.chiudi();
     };
     c.fine = (codice) => {
-      const righe = [
-        'Fine delle risposte: programma terminato (codice di uscita ' + codice + ').',
-        'Ha scritto ' + c.uscita.totale + ' byte: \u00abSalva l\'uscita\u00bb li salva nel file uscita.txt.',
-        'Premi un tasto o \u00abRicomincia\u00bb per ricominciare dalla tastiera.',
-      ];
+      const finita = 'Fine delle risposte: programma terminato (codice di uscita ' + codice + ').';
+      const scritti = 'scritto ' + c.uscita.totale + ' byte: con \u00abSalva l\'output\u00bb li salvi in uscita.txt.';
+      const ancora = 'Premi un tasto o \u00abRicomincia\u00bb per ricominciare scrivendo tu le risposte.';
+      // Each line within the terminal's 80 columns; the status line says it whole.
+      const righe = [finita, 'Ha ' + scritti, ancora];
       terminale.write('\r\n' + righe.map((riga) => '[' + riga + ']\r\n').join(''));
-      return righe.join(' ');
+      return [finita, 'Il programma ha ' + scritti, ancora].join(' ');
     };
     return c;
   }
@@ -206,8 +217,8 @@ function creaCorse({ wasm, terminale, larghezza, parlato, tabella, campo, segnal
   return {
     avvia,
     corrente: () => corsa,
-    passoDaFile() {
-      if (ultimoFile) avvia(ultimoFile, true);
+    passoDaFile(obiettivo) {
+      if (ultimoFile) avvia(ultimoFile, obiettivo);
     },
   };
 }

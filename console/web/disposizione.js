@@ -16,6 +16,15 @@ function creaDisposizione({ terminale, contenitore, campo }) {
   const CARATTERE_MAX = 15;
   const CARATTERE_MIN = 5;
 
+  // Letters smaller than this are not read without zooming: a phone upright
+  // keeps the 80 columns of the program's screens, and is asked to turn.
+  const CARATTERE_LEGGIBILE = 12;
+  const gira = document.createElement('p');
+  gira.id = 'gira';
+  gira.hidden = true;
+  gira.textContent = 'Le lettere del terminale sono piccole: gira il telefono in orizzontale per leggerle meglio.';
+  contenitore.before(gira);
+
   function posizionaCampo() {
     const area = contenitore.querySelector('.xterm-screen');
     if (!area) return;
@@ -39,7 +48,9 @@ function creaDisposizione({ terminale, contenitore, campo }) {
     const r = campo().getBoundingClientRect();
     const alto = vista ? vista.offsetTop : 0;
     const altezza = vista ? vista.height : window.innerHeight;
-    const margine = r.height;
+    // Above the picture's strip of the row being written, where it shows.
+    const striscia = document.getElementById('tabella-striscia');
+    const margine = r.height + (striscia && !striscia.hidden ? striscia.offsetHeight : 0);
     if (r.bottom + margine > alto + altezza) window.scrollBy(0, r.bottom + margine - (alto + altezza));
     else if (r.top - margine < alto) window.scrollBy(0, r.top - margine - alto);
   }
@@ -60,6 +71,7 @@ function creaDisposizione({ terminale, contenitore, campo }) {
         terminale.options.fontSize = dimensione;
       }
     }
+    gira.hidden = dimensione >= CARATTERE_LEGGIBILE;
     posizionaCampo();
   }
 

@@ -24,7 +24,8 @@
 //   sequenza(s)           an escape sequence: { csi, finale, parametri }, for
 //                         ESC [ parametri finale (csi true) or ESC finale
 //                         (with any intermediates before it in parametri)
-//   pulito()              the screen cleared: ESC [ 2 J
+//   pulito()              the screen cleared: ESC [ 2 J, or after the
+//                         sequence of a full reset, ESC c
 //
 //   creaLettore(ascoltatori) -> { leggi(byte), fine() }
 //   leggi takes one write's bytes (a Uint8Array); fine, once the run is over,
@@ -63,8 +64,13 @@ function creaLettore(ascoltatori) {
     const s = { csi, finale, parametri };
     parametri = '';
     stato = TESTO;
-    if (csi && finale === 'J' && s.parametri === '2') a('pulito');
-    else a('sequenza', s);
+    if (csi && finale === 'J' && s.parametri === '2') {
+      a('pulito');
+      return;
+    }
+    a('sequenza', s);
+    // A full reset also clears the screen (and puts the cursor home).
+    if (!csi && finale === 'c' && s.parametri === '') a('pulito');
   }
 
   function parametro(b) {

@@ -32,10 +32,14 @@
   const { terminale, larghezza } = creaTerminale(contenitore);
   const disposizione = creaDisposizione({ terminale, contenitore, campo: () => campo });
 
-  // The picture of main's table: its "Avanti" runs the last answers file
-  // again, one word at a time. Every control of it keeps the focus, so that
-  // a screen reader says its new state; Shift+Tab goes back to the answer.
-  const tabella = creaTabella(document.getElementById('tabella'), () => corse.passoDaFile(), () => {});
+  // The picture of main's table: its "Avanti" and "Indietro" run the last
+  // answers file again up to a read, and keep the focus for the next step.
+  // Its other controls keep the focus too, so that a screen reader says
+  // their new state; Shift+Tab goes back to the answer.
+  const tabella = creaTabella(document.getElementById('tabella'), {
+    passo: (obiettivo) => corse.passoDaFile(obiettivo),
+    usato: () => {},
+  });
 
   // What a screen reader is told goes into the answer field's name; the
   // page's first words say, before the program's, how to get the keys back

@@ -38,6 +38,11 @@ EM_JS(int, voci_da_tastiera, (), {
     return Module.voci.daTastiera ? 1 : 0;
 });
 
+// Whether the run was ended by Ctrl+C while the program waited.
+EM_JS(int, voci_interrotta, (), {
+    return Module.voci.interrotta ? 1 : 0;
+});
+
 EM_JS(void, voci_errore, (const char* riga), {
     Module.voci.errore(UTF8ToString(riga));
 });
@@ -49,6 +54,8 @@ constexpr std::size_t pezzo_massimo = std::size_t{1} << 20;
 
 }  // namespace
 
+void termina_se_interrotta();
+
 std::size_t leggi_ingresso(char* dati, std::size_t quanti)
 {
     const int letti = voci_leggi(dati, static_cast<int>(quanti < pezzo_massimo ? quanti : pezzo_massimo));
@@ -56,6 +63,7 @@ std::size_t leggi_ingresso(char* dati, std::size_t quanti)
         errno = EIO;
         termina_per_errore("standard input");
     }
+    termina_se_interrotta();
     return static_cast<std::size_t>(letti);
 }
 
@@ -72,6 +80,14 @@ void scrivi_uscita(const char* dati, std::size_t quanti)
 bool ingresso_da_tastiera()
 {
     return da_tastiera;
+}
+
+// As an interrupt ends a program at a terminal: at the wait, with nothing
+// more done, and the status a shell gives it.
+void termina_se_interrotta()
+{
+    if (voci_interrotta())
+        std::_Exit(128 + 2);
 }
 
 void termina_per_errore(const char* flusso)

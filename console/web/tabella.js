@@ -2,35 +2,30 @@
 // read from the program's memory at the table's address, never modelled.
 //
 // Where the table is, the program says itself. The build read voci.cpp's
-// debug information (cmake/web_tabella.js): the table's shape, and where voci
-// lies in main's frame, which begins the frame's size below the stack pointer
-// at main's start. The program's calls that lend the table, and each read of
-// one word into a row, reach this script on their way in and out
+// debug information (cmake/web_tabella.js): the table's shape, where voci
+// lies in main's frame, carica's parameter, and the lines of the statements
+// the program waits in. The program's calls that lend the table, each read,
+// and each pause reach this script on their way in and out
 // (console/web/tabella.cpp), which notes the last of each where this script
-// reads it: what carica and visualizza receive, and each row's address as
-// carica passes it on, shown beside the sum the lesson explains.
+// reads it, and for each row what the read that last wrote it did.
 //
-// In a run from the keyboard the picture follows each call, told of it at
-// once; in a run from an answers file it shows the table as it stands at the
-// end, and "Avanti" runs the file again one word at a time. A hidden picture
-// is told of nothing.
+// Everything drawn is worked out again at each drawing from the memory and
+// those notes as they are then. When main returns, or the run is ended by
+// Ctrl+C, the picture keeps the bytes and notes of that moment: main's frame,
+// and the table in it, no longer exist.
 'use strict';
 
-function creaTabella(sezione, passoDaFile, usato) {
+// sezione: the page's element for the picture; azioni: { passo(obiettivo),
+// the page starts the last answers file again, to stop at that read (1 the
+// first); usato(), after a control the keys go back to the answer }.
+function creaTabella(sezione, azioni) {
   const forma = JSON.parse(document.getElementById('voci-tabella').textContent);
   const { righe, larghezza } = forma;
   const CHIAVE = 'voci.tabella';
   const decodifica = new TextDecoder('utf-8', { fatal: true });
-
-  const NOTE = {
-    azzerata: 'Le righe mai riempite sono tutte a zero: le ha azzerate "= {}" all\'inizio del main.',
-    avanzi: 'Dopo il NUL restano i byte di una parola più lunga, scritta prima: la riga non viene ' +
-            'cancellata, ma visualizza si ferma al NUL.',
-    nonToccate: 'Questo giro ha un conteggio più piccolo: le righe che seguono tengono le parole di prima, ' +
-                'e carica e visualizza non le toccano.',
-    piena: `Riga piena: ${larghezza - 1} byte e il NUL. Di una parola più lunga restano solo le lettere ` +
-           'intere che ci stanno: il resto viene scartato.',
-  };
+  const NOMI_ATTESA = ['', 'conteggio', 'parola', 'pausa', 'risposta', 'chiusura'];
+  const CAMPO = Object.fromEntries(forma.ultimo.map((nome, i) => [nome, i]));
+  const PAROLE = forma.ultimo.length + forma.perRiga.length * righe;
 
   function elemento(nome, attributi = {}, ...figli) {
     const e = document.createElement(nome);
@@ -46,29 +41,76 @@ function creaTabella(sezione, passoDaFile, usato) {
   // Shown, not read: the screen reader reads a word instead.
   const soloVista = (testo) => elemento('span', { 'aria-hidden': 'true' }, testo);
 
-  const titolo = elemento('h2', { id: 'tabella-titolo' }, `La tabella voci del main, byte per byte`);
+  const titolo = elemento('h2', { id: 'tabella-titolo' }, 'La tabella voci del main, byte per byte');
   const mostra = elemento('button', { type: 'button', id: 'tabella-mostra', 'aria-controls': 'tabella-corpo' });
   const esadecimale = elemento('input', { type: 'checkbox', id: 'tabella-esa' });
-  const avanti = elemento('button', { type: 'button', id: 'tabella-avanti', disabled: '',
-                                      title: 'Rilegge il file di risposte una parola alla volta' }, 'Avanti');
+  const passi = creaPassi(azioni.passo);
   const comandi = elemento('div', { classe: 'tabella-comandi' }, mostra,
-                           elemento('label', {}, esadecimale, ' Tutto in esadecimale'), avanti);
+                           elemento('label', {}, esadecimale, ' Mostra i byte in esadecimale'), ...passi.comandi);
   const puntatore = elemento('div', { id: 'tabella-puntatore' });
-  const testa = elemento('tr', {}, elemento('th', { scope: 'col' }, perLettore('riga'), soloVista('riga \\ byte')));
-  for (let j = 0; j < larghezza; ++j) testa.append(elemento('th', { scope: 'col' }, perLettore('byte '), String(j)));
-  const corpoTabella = elemento('tbody');
-  const tabella = elemento('table', { id: 'tabella-byte' },
+  // The table as a screen reader's table: one header row, a header cell for
+  // each row, every byte a cell of its own (a letter of several bytes spans
+  // them), in every engine; role attributes say so where an engine's own
+  // reading of the layout falls short.
+  const testa = elemento('tr', { role: 'row' },
+                         elemento('th', { scope: 'col', role: 'columnheader' }, perLettore('riga'),
+                                  soloVista('riga \\ byte')));
+  for (let j = 0; j < larghezza; ++j) {
+    testa.append(elemento('th', { scope: 'col', role: 'columnheader', 'aria-label': `byte ${j}` }, String(j)));
+  }
+  const corpoTabella = elemento('tbody', { role: 'rowgroup' });
+  const tabella = elemento('table', { id: 'tabella-byte', role: 'table', 'aria-rowcount': String(righe + 1),
+                                      'aria-colcount': String(larghezza + 1) },
                            elemento('caption', { classe: 'solo-lettore' },
                                     `voci: ${righe} righe di ${larghezza} byte, in ordine di memoria`),
-                           elemento('thead', {}, testa), corpoTabella);
+                           elemento('thead', { role: 'rowgroup' }, testa), corpoTabella);
+  const chiave = elemento('ul', { id: 'tabella-chiave', 'aria-label': 'Che cosa dicono i colori' },
+                          ...[['lettera', 'A', 'i byte della parola'],
+                              ['fine', '\\0', 'il NUL che chiude la parola'],
+                              ['nul-digitato', '00', 'un NUL dentro la parola scritta'],
+                              ['tagliato', 'C3', 'scritto da questa lettura, poi lasciato dopo il NUL'],
+                              ['avanzo', 'e', 'avanzo di una parola più lunga, scritta prima'],
+                              ['zero', '\\0', 'zero, da «= {}»']].map(([classe, esempio, testo]) =>
+                            elemento('li', {}, elemento('span', { classe: `campione ${classe}`, 'aria-hidden': 'true' },
+                                                        esempio), ' ' + testo)),
+                          elemento('li', {}, elemento('span', { classe: 'campione riga-in-scrittura', 'aria-hidden': 'true' },
+                                                      'riga'), ' la riga che leggi_parola sta scrivendo'),
+                          elemento('li', {}, elemento('span', { classe: 'campione riga-non-toccata', 'aria-hidden': 'true' },
+                                                      'riga'), ' una riga che questo giro non ha toccato'));
   const nota = elemento('div', { id: 'tabella-nota', role: 'status' });
   // Wider than a phone's screen, the table scrolls in a box of its own, which
-  // the keyboard can reach and scroll too.
+  // the keyboard can reach and scroll too; a sign says so while it can.
   const scorre = elemento('div', { id: 'tabella-scorre', tabindex: '0', role: 'region',
                                    'aria-label': 'I byte della tabella' }, tabella);
-  const corpo = elemento('div', { id: 'tabella-corpo' }, puntatore, scorre, nota);
+  const segnoScorre = elemento('p', { id: 'tabella-scorre-segno', hidden: '' },
+                               'La tabella scorre di lato: trascinala per vedere tutti i 30 byte →');
+  // On a narrow screen with its keyboard up the table is out of view: a strip
+  // at the foot of what is still seen repeats the row being written and the
+  // row before it (a copy for the eyes; a screen reader has the table).
+  const righeStriscia = elemento('tbody');
+  const striscia = elemento('div', { id: 'tabella-striscia', 'aria-hidden': 'true', hidden: '' },
+                            elemento('table', {}, righeStriscia));
+  const sorgente = creaSorgente(forma);
+  const corpo = elemento('div', { id: 'tabella-corpo' }, segnoScorre, scorre, puntatore, nota, chiave, sorgente.elemento,
+                        striscia);
+  // The strip sits at the foot of the visual viewport, over the keyboard's top.
+  function posizionaStriscia() {
+    const vista = window.visualViewport;
+    if (striscia.hidden || !vista) return;
+    striscia.style.top = vista.pageTop + vista.height - striscia.offsetHeight + 'px';
+    striscia.style.left = vista.pageLeft + 'px';
+    striscia.style.width = vista.width + 'px';
+  }
+  if (window.visualViewport) {
+    window.visualViewport.addEventListener('resize', posizionaStriscia);
+    window.visualViewport.addEventListener('scroll', posizionaStriscia);
+  }
   sezione.setAttribute('aria-labelledby', 'tabella-titolo');
   sezione.replaceChildren(titolo, comandi, corpo);
+  function segnaScorre() {
+    segnoScorre.hidden = scorre.scrollWidth <= scorre.clientWidth + 1;
+  }
+  window.addEventListener('resize', segnaScorre);
 
   // The choice to hide the picture, kept where the browser allows (a page
   // opened from a file may have no storage, or refuse it).
@@ -82,7 +124,6 @@ function creaTabella(sezione, passoDaFile, usato) {
     corpo.hidden = !visibile;
     mostra.textContent = visibile ? 'Nascondi la tabella' : 'Mostra la tabella';
     mostra.setAttribute('aria-expanded', String(visibile));
-    sezione.dataset.visibile = String(visibile);
   }
   mostraVisibile();
 
@@ -100,15 +141,11 @@ function creaTabella(sezione, passoDaFile, usato) {
       corrente.segui();
       corrente.disegna();
     }
-    usato();
+    azioni.usato();
   });
   esadecimale.addEventListener('change', () => {
     if (corrente) corrente.disegna();
-    usato();
-  });
-  avanti.addEventListener('click', () => {
-    if (corrente && corrente.avanza()) return;
-    passoDaFile();
+    azioni.usato();
   });
 
   const esa = (byte) => byte.toString(16).toUpperCase().padStart(2, '0');
@@ -116,10 +153,8 @@ function creaTabella(sezione, passoDaFile, usato) {
 
   // Bytes i..fine that make one UTF-8 letter of several bytes, or 0.
   function lunghezzaLettera(byte, i, fine) {
-    const primo = byte[i];
-    const n = primo >= 0xc2 && primo <= 0xdf ? 2 : primo >= 0xe0 && primo <= 0xef ? 3
-      : primo >= 0xf0 && primo <= 0xf4 ? 4 : 0;
-    if (n === 0 || i + n > fine) return 0;
+    const n = byteAnnunciati(byte[i]);
+    if (n === 1 || i + n > fine) return 0;
     try {
       decodifica.decode(byte.subarray(i, i + n));
       return n;
@@ -128,42 +163,54 @@ function creaTabella(sezione, passoDaFile, usato) {
     }
   }
 
-  // One row's cells: the word up to its NUL, the NUL, and after it zeros or
-  // left-overs of an earlier, longer word. Letters of several bytes share a
-  // cell as wide as their bytes.
-  function celleRiga(byte, tuttoEsa) {
+  // What each byte of a row is, by what the read that last wrote the row did
+  // (scritta: { scritti, nul }), or, for a row no read wrote, zeros.
+  function tipiRiga(byte, scritta) {
+    const tipi = [];
+    for (let j = 0; j < byte.length; ++j) {
+      if (!scritta) tipi.push(byte[j] === 0 ? 'zero' : 'avanzo');
+      else if (j < scritta.nul) tipi.push(byte[j] === 0 ? 'nul-digitato' : 'lettera');
+      else if (j === scritta.nul) tipi.push('fine');
+      else if (j < scritta.scritti) tipi.push('tagliato');
+      else tipi.push(byte[j] === 0 ? 'zero' : 'avanzo');
+    }
+    return tipi;
+  }
+
+  const PER_LETTORE = { 'nul-digitato': 'NUL dentro la parola', tagliato: 'scritto e lasciato dopo il NUL',
+                        avanzo: 'avanzo', fine: 'fine della parola', zero: 'zero' };
+
+  // One row's cells. Letters of several bytes of the same kind share a cell
+  // as wide as their bytes.
+  function celleRiga(byte, tipi, tuttoEsa, riga) {
     const celle = [];
-    const nul = byte.indexOf(0);
-    const fineParola = nul < 0 ? byte.length : nul;
     for (let i = 0; i < byte.length;) {
-      const dopo = i > fineParola;
-      const classi = [];
-      if (i === nul) {
-        classi.push('fine');
-      } else if (dopo && byte[i] === 0) {
-        classi.push('zero');
-      } else if (dopo) {
-        classi.push('avanzo');
+      const tipo = tipi[i];
+      let n = 0;
+      if (!tuttoEsa && byte[i] !== 0) {
+        let fine = i;
+        while (fine < byte.length && tipi[fine] === tipo) ++fine;
+        n = lunghezzaLettera(byte, i, fine);
       }
-      const n = tuttoEsa || byte[i] === 0 ? 0 : lunghezzaLettera(byte, i, dopo ? byte.length : fineParola);
-      const cella = elemento('td', { classe: classi.join(' ') });
-      if (classi.includes('avanzo')) cella.append(perLettore('avanzo '));
+      const cella = elemento('td', { classe: tipo, role: 'cell', 'aria-colindex': String(i + 2) });
+      const b = byte[i];
       if (n > 1) {
         cella.colSpan = n;
-        cella.classList.add('lettera');
         cella.title = [...byte.subarray(i, i + n)].map(esa).join(' ');
         cella.append(decodifica.decode(byte.subarray(i, i + n)));
-        i += n;
+      } else if (tuttoEsa) {
+        cella.append(esa(b));
+      } else if (b === 0) {
+        cella.append(soloVista('\\0'));
+      } else if (stampabile(b)) {
+        cella.append(String.fromCharCode(b));
       } else {
-        const b = byte[i];
-        if (tuttoEsa) cella.append(esa(b));
-        else if (b === 0) cella.append(soloVista('\\0'));
-        else if (stampabile(b)) cella.append(String.fromCharCode(b));
-        else cella.append(soloVista(esa(b)), perLettore(`byte ${esa(b)}`));
-        if (b === 0) cella.append(perLettore(i === nul ? 'fine della parola' : 'zero'));
-        ++i;
+        cella.append(soloVista(esa(b)), perLettore(`byte ${esa(b)}`));
       }
+      if (tipo !== 'lettera') cella.append(perLettore(' ' + PER_LETTORE[tipo]));
+      cella.setAttribute('aria-describedby', `tabella-riga-${riga}`);
       celle.push(cella);
+      i += Math.max(n, 1);
     }
     return celle;
   }
@@ -171,24 +218,18 @@ function creaTabella(sezione, passoDaFile, usato) {
   // Addresses in decimal, so that the sum of the lesson reads as a sum.
   const indirizzo = (numero) => String(numero);
 
-  // One run's picture. corsa is the page's run (pagina.js); aPassi, a run
-  // from a file that stops after each word.
-  function perCorsa(corsa, aPassi) {
+  // One run's picture. corsa is the page's run (pagina.js); obiettivo, for a
+  // run from a file stepped through, the read it stops at first (0: none).
+  function perCorsa(corsa, obiettivo) {
     const t = {
       modulo: null,
       daMain: null, // main's voci, by its place in main's frame
       ultimo: 0, // where the program notes its last calls
-      ultimoPrestito: null, // the last lending: { chi, voci, numero, finito }
-      ultimaRiga: null, // the last row handed to the read: { indirizzo, dimensione, letta }
-      numeroCarica: null, // the count of the last carica that returned
-      creata: false, // main has made its table: a screen has been cleared
-      schermi: 0, // screens seen when the picture was last drawn
-      viste: new Set(), // notes already shown in this run
-      note: [], // the notes shown: those first seen since the last screen that brought any
-      nuovoSchermo: false,
+      fermo: null, // the state kept when main returned or the run was interrupted
       attesa: null, // a step waiting for "Avanti"
       finita: false,
     };
+    const aPassi = obiettivo > 0;
     const dalVivo = corsa.daTastiera || aPassi; // drawn at every call, or only at the end
 
     t.avvia = (modulo) => {
@@ -199,31 +240,40 @@ function creaTabella(sezione, passoDaFile, usato) {
       t.segui();
     };
     t.segui = () => {
-      if (t.modulo && !t.finita) t.modulo._voci_tabella_segui(visibile && dalVivo ? 1 : 0, aPassi ? 1 : 0);
+      if (t.modulo && !t.finita && !t.fermo) t.modulo._voci_tabella_segui(visibile && dalVivo ? 1 : 0, aPassi ? 1 : 0);
     };
 
-    // The program's notes of its last calls (console/web/tabella.cpp).
-    function leggiUltimo() {
-      const u = new Int32Array(t.modulo.HEAP32.buffer, t.ultimo, 10);
-      const [voci, numero, chi, finito, riga, dimensione, letta, numeroCarica, caricaFinita, schermi] = u;
-      t.ultimoPrestito = chi ? { chi: chi === 1 ? 'carica' : 'visualizza', voci, numero, finito: finito !== 0 } : null;
-      t.ultimaRiga = riga ? { indirizzo: riga, dimensione, letta: letta !== 0 } : null;
-      t.numeroCarica = caricaFinita ? numeroCarica : null;
-      // Before main has made its table, its place holds what the start-up
-      // code left there: the picture waits for the first screen.
-      if (schermi > 0) t.creata = true;
-      if (schermi !== t.schermi) {
-        t.schermi = schermi;
-        t.nuovoSchermo = true;
-      }
+    // The memory and the notes as they are now, or as they were kept.
+    function stato() {
+      if (t.fermo) return t.fermo;
+      if (!t.modulo || !t.modulo.HEAPU8) return null;
+      const u = new Int32Array(t.modulo.HEAP32.buffer, t.ultimo, PAROLE);
+      return { u, byte: t.modulo.HEAPU8.subarray(t.daMain, t.daMain + righe * larghezza), perche: null,
+               numero: t.modulo.HEAP32.buffer.byteLength > 0 && u[CAMPO.numero_indirizzo]
+                 ? new Int32Array(t.modulo.HEAP32.buffer, u[CAMPO.numero_indirizzo], 1)[0] : null };
     }
+    // Kept as they are now: main has returned (its frame is gone, and the
+    // memory will be used again), or the run was ended.
+    t.ferma = (perche) => {
+      if (t.fermo || !t.modulo) return;
+      const s = stato();
+      if (!s) return;
+      t.fermo = { u: Int32Array.from(s.u), byte: Uint8Array.from(s.byte), numero: s.numero, perche };
+      t.modulo._voci_tabella_segui(0, 0);
+      t.disegna();
+    };
 
     // Told at once by the program, in a run the picture follows as it goes.
     t.cambiato = () => t.disegna();
+    // At each read of a run stepped through: the program waits here until
+    // "Avanti", once it has come to the read asked for.
     t.passo = () => {
-      if (t.finita) return Promise.resolve();
+      if (t.finita || t.fermo) return Promise.resolve();
+      const s = stato();
+      const numero = s.u[CAMPO.passi];
+      if (numero < obiettivo) return Promise.resolve();
       t.disegna();
-      avanti.disabled = false;
+      passi.fermo(numero);
       return new Promise((riprendi) => {
         t.attesa = riprendi;
       });
@@ -239,21 +289,12 @@ function creaTabella(sezione, passoDaFile, usato) {
     // the program can end.
     t.fine = () => {
       if (t.finita) return;
+      t.ferma('fine');
       t.finita = true;
       t.avanza();
+      if (aPassi && corrente === t) passi.finito();
       t.disegna();
     };
-
-    function base() {
-      return t.daMain !== null ? t.daMain : t.ultimoPrestito ? t.ultimoPrestito.voci : null;
-    }
-
-    let nuove = [];
-    function mostraNota(chiave) {
-      if (t.viste.has(chiave)) return;
-      t.viste.add(chiave);
-      nuove.push(NOTE[chiave]);
-    }
 
     function rigaPuntatore(...parti) {
       const p = elemento('p');
@@ -263,98 +304,154 @@ function creaTabella(sezione, passoDaFile, usato) {
 
     t.disegna = () => {
       if (corrente !== t || !visibile) return;
-      if (t.modulo) leggiUltimo();
-      const b = base();
-      const memoria = t.modulo && t.modulo.HEAPU8;
-      if (b === null || !memoria || !t.creata) {
+      const s = stato();
+      const u = s && s.u;
+      if (!s || u[CAMPO.schermi] === 0) {
+        // Before main has made its table, its place holds what the start-up
+        // code left there.
         puntatore.replaceChildren(rigaPuntatore('La tabella compare quando il main la crea.'));
         corpoTabella.replaceChildren();
+        striscia.hidden = true;
+        nota.replaceChildren();
+        sorgente.segna(null);
         return;
       }
-      if (!dalVivo && !t.finita) {
+      if (!dalVivo && !t.fermo) {
         puntatore.replaceChildren(rigaPuntatore('Il programma legge il file: la tabella si vede com\'è alla fine. ' +
-                                                '«Avanti» lo rilegge una parola alla volta.'));
+                                                '«Avanti» lo rilegge fermandosi a ogni lettura.'));
         corpoTabella.replaceChildren();
+        nota.replaceChildren();
+        sorgente.segna(null);
         return;
       }
       const tuttoEsa = esadecimale.checked;
-      nuove = [];
-      const byte = memoria.subarray(b, b + righe * larghezza);
+      const byte = s.byte;
+      const giro = u[CAMPO.giro];
+      const inGiro = u[CAMPO.in_giro] !== 0;
+      const chi = u[CAMPO.chi];
+      const numeroGiro = chi ? u[CAMPO.numero] : 0;
+      const caricaFinita = u[CAMPO.carica_finita] !== 0;
+      const attesa = t.fermo && t.fermo.perche === 'main' ? 0 : u[CAMPO.attesa];
+      const voci = chi ? u[CAMPO.voci] >>> 0 : null;
+      const rigaLetta = u[CAMPO.riga] >>> 0;
+      const letta = u[CAMPO.letta] !== 0;
+      const indice = rigaLetta && voci !== null ? (rigaLetta - voci) / larghezza : -1;
+      const inScrittura = attesa === 2 && !letta && Number.isInteger(indice) ? indice : -1;
+      const rigaDi = (i) => {
+        const base = forma.ultimo.length + i * forma.perRiga.length;
+        const r = { giro: u[base], scritti: u[base + 1], nul: u[base + 2], parola: u[base + 3] };
+        return r.giro > 0 ? r : null;
+      };
 
-      // The row being written: the last row handed to the read, while the read waits.
-      const r = t.ultimaRiga;
-      const inScrittura = r && !r.letta && !t.finita ? Math.round((r.indirizzo - b) / larghezza) : -1;
-      const ultima = r ? (r.indirizzo - b) / larghezza : -1;
-
+      const note = new Set();
       const file = [];
-      let azzerate = 0;
       for (let i = 0; i < righe; ++i) {
         const riga = byte.subarray(i * larghezza, (i + 1) * larghezza);
-        const tutteZero = riga.every((x) => x === 0);
-        const nonToccata = t.numeroCarica !== null && i >= t.numeroCarica && !tutteZero;
+        const scritta = rigaDi(i);
+        const tipi = tipiRiga(riga, scritta);
         const classi = [];
-        const intestazione = elemento('th', { scope: 'row' }, `riga ${i + 1}`);
+        const intestazione = elemento('th', { scope: 'row', role: 'rowheader', id: `tabella-riga-${i}` }, `riga ${i + 1}`);
         if (i === inScrittura) {
           classi.push('in-scrittura');
           intestazione.append(perLettore(', in scrittura'));
         }
-        if (nonToccata) {
+        const tocca = i < numeroGiro && !caricaFinita; // carica will come to it
+        if (inGiro && (!scritta || scritta.giro !== giro) && !tocca && riga.some((x) => x !== 0)) {
           classi.push('non-toccata');
           intestazione.append(perLettore(', non toccata da questo giro'));
-          mostraNota('nonToccate');
+          note.add(i < numeroGiro ? 'nonLette' : 'nonToccate');
         }
-        if (tutteZero) {
-          classi.push('azzerata');
-          ++azzerate;
-        }
-        const nul = riga.indexOf(0);
-        if (nul >= 0 && riga.subarray(nul).some((x) => x !== 0)) mostraNota('avanzi');
-        if (nul === larghezza - 1) mostraNota('piena');
-        const tr = elemento('tr', { classe: classi.join(' ') }, intestazione, ...celleRiga(riga, tuttoEsa));
+        if (!scritta) note.add('zeri');
+        if (tipi.includes('avanzo')) note.add('avanzi');
+        if (tipi.includes('tagliato')) note.add('tagliati');
+        if (tipi.includes('nul-digitato')) note.add('nulDigitato');
+        if (scritta && scritta.parola > scritta.scritti) note.add('piena');
+        const tr = elemento('tr', { classe: classi.join(' '), role: 'row', 'aria-rowindex': String(i + 2) },
+                            intestazione, ...celleRiga(riga, tipi, tuttoEsa, i));
         if (i === inScrittura) tr.setAttribute('aria-current', 'true');
         file.push(tr);
       }
-      if (azzerate > 0) mostraNota('azzerata');
       corpoTabella.replaceChildren(...file);
+      segnaScorre();
+      righeStriscia.replaceChildren(...(inScrittura >= 0 ? file.slice(Math.max(0, inScrittura - 1), inScrittura + 1)
+        .map((tr) => tr.cloneNode(true)) : []));
+      for (const e of striscia.querySelectorAll('[id]')) e.removeAttribute('id');
+      striscia.hidden = inScrittura < 0 || t.fermo !== null;
+      posizionaStriscia();
+
+      const NOTE = {
+        zeri: 'Le righe mai riempite contengono solo zeri: le ha azzerate «= {}» all\'inizio del main.',
+        avanzi: 'Dopo il NUL restano byte di una parola più lunga, scritta prima (in arancione, barrati): ' +
+                'carica non cancella la riga, e visualizza si ferma al NUL.',
+        tagliati: 'In viola: byte che leggi_parola ha scritto e poi lasciato dopo il NUL, perché il carattere ' +
+                  'a cui appartengono non ci stava intero.',
+        nulDigitato: 'In rosso: un byte NUL dentro la parola letta. visualizza si ferma al primo NUL.',
+        piena: `Riga piena: ${larghezza - 1} byte e il NUL. Di una parola più lunga restano solo i caratteri ` +
+               'interi che ci stanno: il resto viene scartato.',
+        nonToccate: 'In questo giro le voci sono meno di prima: le righe seguenti (in grigio) conservano le parole ' +
+                    'di prima, e né carica né visualizza le toccano.',
+        nonLette: 'L\'input è finito prima delle parole: le righe in grigio conservano le parole di prima.',
+      };
+      const testi = [...note].map((n) => NOTE[n]);
+      if (t.fermo && t.fermo.perche === 'main') {
+        testi.unshift('Il main è terminato: la tabella voci non esiste più. Qui resta com\'era quando il main è finito.');
+      } else if (t.fermo && t.fermo.perche === 'interrotta') {
+        testi.unshift('Programma interrotto con Ctrl+C: la tabella resta com\'era in quel momento.');
+      }
+      nota.replaceChildren(...testi.map((testo) => elemento('p', {}, testo)));
 
       const righePuntatore = [];
-      const p = t.ultimoPrestito;
-      const dalMain = t.daMain !== null ? `voci nel main: ${indirizzo(t.daMain)}` : '';
-      if (p) {
-        const stessa = t.daMain === null || p.voci === t.daMain;
+      const dalMain = `voci del main è all'indirizzo ${indirizzo(t.daMain)}`;
+      if (chi) {
+        const chiama = chi === 1 ? 'carica' : 'visualizza';
+        const finito = u[CAMPO.finito] !== 0;
         righePuntatore.push(rigaPuntatore(
-          dalMain ? dalMain + ' · ' : '',
-          `${p.chi}(voci, ${p.numero}) ${p.finito ? 'ha ricevuto' : 'riceve'} voci = ${indirizzo(p.voci)}`,
-          stessa ? ': la tabella del main, non una copia.' : ': un indirizzo diverso!'));
-      } else if (dalMain) {
-        righePuntatore.push(rigaPuntatore(dalMain + ' (dalle informazioni di debug): carica non l\'ha ancora ricevuta.'));
-      }
-      if (r && Number.isInteger(ultima) && ultima >= 0 && ultima < righe) {
-        const voce = b + ultima * larghezza;
+          dalMain + ' · ',
+          `${chiama}(voci, ${numeroGiro}) ${finito ? 'ha ricevuto' : 'riceve'} voci = ${indirizzo(voci)}`,
+          voci === t.daMain ? ': la tabella del main, non una copia.' : ': un indirizzo diverso!'));
         righePuntatore.push(rigaPuntatore(
-          `riga ${ultima + 1} ${r.letta ? 'scritta' : 'in scrittura'}: voci[${ultima}] = ${indirizzo(b)} + ` +
-          `${ultima} × ${larghezza} = ${indirizzo(voce)} · leggi_parola ${r.letta ? 'ha ricevuto' : 'riceve'} ` +
-          `${indirizzo(r.indirizzo)}, ${r.dimensione} byte`));
+          `Nel main voci è un char[${righe}][${larghezza}] di ${righe * larghezza} byte; in ${chiama} è un ` +
+          `${chi === 2 ? 'const ' : ''}${forma.parametro} di ${forma.puntatore} byte: ` +
+          'un indirizzo, non la tabella.'));
+      } else {
+        righePuntatore.push(rigaPuntatore(dalMain + ': carica non l\'ha ancora ricevuta.'));
       }
+      if (rigaLetta && Number.isInteger(indice) && indice >= 0 && indice < righe) {
+        const voce = voci + indice * larghezza;
+        const stato = !letta ? 'in scrittura' : u[CAMPO.letta] === 2 ? 'scritta' : 'non scritta: l\'input è finito';
+        righePuntatore.push(rigaPuntatore(
+          `riga ${indice + 1} ${stato}: voci[${indice}] = ${indirizzo(voci)} + ${indice} × ${larghezza} = ` +
+          `${indirizzo(voce)} · leggi_parola ${letta ? 'ha ricevuto' : 'riceve'} l'indirizzo ` +
+          `${indirizzo(rigaLetta)} e la dimensione: ${u[CAMPO.dimensione]} byte`));
+      }
+      const variabili = [];
+      if (s.numero !== null) variabili.push(`main: numero = ${s.numero} (all'indirizzo che riceve leggi_numero)`);
+      if (chi === 1 && !caricaFinita && rigaLetta && Number.isInteger(indice)) {
+        variabili.push(`carica: numero = ${numeroGiro}, i = ${indice} (dall'indirizzo che riceve leggi_parola)`);
+      } else if (chi) {
+        variabili.push(`${chi === 1 ? 'carica' : 'visualizza'}: numero = ${numeroGiro} (l'argomento che riceve)`);
+      }
+      if (variabili.length) righePuntatore.push(rigaPuntatore(variabili.join(' · ')));
       puntatore.replaceChildren(...righePuntatore);
-      if (nuove.length) {
-        t.note = t.nuovoSchermo ? nuove : t.note.concat(nuove);
-        t.nuovoSchermo = false;
-        nota.replaceChildren(...t.note.map((testo) => elemento('p', {}, testo)));
-      }
+      sorgente.segna(attesa ? NOMI_ATTESA[attesa] : null);
     };
 
     return t;
   }
 
+  passi.avanti.addEventListener('click', () => {
+    if (corrente && corrente.avanza()) return;
+    passi.avvia(1);
+  });
+
   return {
-    // A new run: its picture replaces the last one's.
-    corsa(corsa, aPassi = false) {
+    // A new run: its picture replaces the last one's. obiettivo: for a file
+    // run stepped through, the read it first stops at.
+    corsa(corsa, obiettivo = 0) {
       if (corrente) corrente.fine();
-      const t = perCorsa(corsa, aPassi);
+      const t = perCorsa(corsa, obiettivo);
       corrente = t;
-      // Not over a dialogue at the keyboard, which it would end.
-      avanti.disabled = corsa.daTastiera;
+      passi.corsa(corsa.daTastiera, obiettivo);
       return t;
     },
   };

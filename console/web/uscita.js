@@ -1,4 +1,4 @@
-// What a run wrote, kept for "Salva l'uscita", and the saving.
+// What a run wrote, kept for "Salva l'output", and the saving.
 //
 //   creaUscita() -> { aggiungi(byte), totale, comeBlob() }
 //   comeInFile(uscita): a listener of lettore.js that keeps in uscita what a

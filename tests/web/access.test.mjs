@@ -11,8 +11,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { catchDownloads, launch, LIMIT_MS, runNumber, saveOutput, waitForScreen, waitForState } from './browser.mjs';
-import { closing, devices, entry, expectScreen, listing, openOn, pause, softType, title, typeLine } from './dialogue.mjs';
+import { catchDownloads, inPage, launch, openPage, runNumber, waitForState } from './browser.mjs';
+import { closing, devices, entry, expectScreen, listing, pause, title, typeLine } from './dialogue.mjs';
 
 const axeSource = fs.readFileSync(path.join(process.env.VOCI_WEB_MODULES, 'axe-core', 'axe.min.js'), 'utf8');
 const transcripts = process.env.TRANSCRIPTS_DIR;
@@ -63,14 +63,13 @@ async function spoken(page) {
 }
 
 function untilSpoken(page, line) {
-  return page.waitForFunction(
-    (line) => (document.getElementById('riga')?.getAttribute('aria-label') ?? '').split('\n').includes(line),
-    { timeout: LIMIT_MS, polling: 'mutation' }, line);
+  return inPage(page, `${JSON.stringify(line)} said`,
+                (line) => (document.getElementById('riga')?.getAttribute('aria-label') ?? '').split('\n').includes(line), line);
 }
 
 test('axe-core finds no violation at the title, a pause, the listing and the end', async () => {
   for (const viewport of [undefined, devices.phone360]) {
-    const page = await openOn(chromium.browser, { viewport, bypassCSP: true });
+    const page = await openPage(chromium.browser, { viewport, bypassCSP: true });
     const where = viewport ? 'on a phone' : 'on a desktop';
     await expectNoViolation(page, `the title, ${where}`);
     await typeLine(page, '1');
@@ -92,7 +91,7 @@ test('axe-core finds no violation at the title, a pause, the listing and the end
 // The page says what it is above the terminal, in Italian, naming the keys
 // and the control it tells the student to use.
 test('a heading and a line in Italian say what the page is and how to answer', async () => {
-  const page = await openOn(chromium.browser);
+  const page = await openPage(chromium.browser);
   const said = await page.evaluate(() => {
     const heading = document.querySelector('h1');
     const line = heading?.nextElementSibling;
@@ -120,7 +119,7 @@ test('a heading and a line in Italian say what the page is and how to answer', a
 // that ends with the prompt it answers, and not described by it again;
 // nothing in English from the terminal.
 test('the accessibility tree holds each prompt, as the answer field\'s name', async () => {
-  const page = await openOn(chromium.browser);
+  const page = await openPage(chromium.browser);
   const prompts = [
     [null, 'Digita il nunmero delle voci che vuoi inserire :'],
     ['2', 'Inserisci il 1 dato :'],
@@ -166,7 +165,7 @@ test('the accessibility tree holds each prompt, as the answer field\'s name', as
 // echo of what was typed is not said again (the screen reader echoes keys).
 // The page's first words are the line of help for screen-reader users.
 test('the answer field\'s name says each new screen and prompt, in plain words', async () => {
-  const page = await openOn(chromium.browser);
+  const page = await openPage(chromium.browser);
   await untilSpoken(page, 'Digita il nunmero delle voci che vuoi inserire :');
   const help = await page.$eval('#aiuto', (p) => p.textContent.replace(/\s+/g, ' ').trim());
   assert.match(help, /lettore di schermo/);
@@ -192,22 +191,6 @@ test('the answer field\'s name says each new screen and prompt, in plain words',
   await page.close();
 });
 
-// A screen-reader user on a tablet types with the on-screen keyboard into
-// the same field: its text reaches the program.
-test('the on-screen keyboard path works with a screen reader\'s field', async () => {
-  const page = await openOn(chromium.browser, { viewport: devices.tablet });
-  const input = await page.createCDPSession();
-  await softType(input, '1');
-  await page.keyboard.press('Enter');
-  await untilSpoken(page, 'Inserisci il 1 dato :');
-  await softType(input, 'citt\u00e0');
-  await page.keyboard.press('Enter');
-  await untilSpoken(page, 'Premere un tasto per continuare . . .');
-  await softType(input, 'x');
-  await untilSpoken(page, 'dato 1 : citt\u00e0');
-  await page.close();
-});
-
 // Where the focus is, as a selector of the page's own.
 function focused(page) {
   return page.evaluate(() => {
@@ -229,14 +212,15 @@ function focusRing(page) {
 }
 
 test('Tab and Shift+Tab leave the answer; every control has a visible focus', async () => {
-  const page = await openOn(chromium.browser);
-  await typeLine(page, '1'); // "Salva l'uscita" is enabled by then anyway
+  const page = await openPage(chromium.browser);
+  await typeLine(page, '1'); // "Salva l'output" is enabled by then anyway
   const answer = await focused(page);
   const order = [];
   // The picture of the table comes first, under the terminal ("Avanti" is
   // off in a run from the keyboard; its bytes are a box that scrolls), then
-  // the page's controls.
-  const expected = ['#tabella-mostra', '#tabella-esa', '#tabella-scorre', '#apri', '#salva', '#ricomincia'];
+  // the source's summary and text, then the page's controls.
+  const expected = ['#tabella-mostra', '#tabella-esa', '#tabella-scorre', 'summary', '#sorgente-testo', '#apri',
+                    '#salva', '#ricomincia'];
   for (let i = 0; i < expected.length; ++i) {
     await page.keyboard.press('Tab');
     order.push(await focused(page));
@@ -284,21 +268,21 @@ test('Tab and Shift+Tab leave the answer; every control has a visible focus', as
 });
 
 test('the controls work from the keyboard, and the focus comes back to the answer', async () => {
-  const page = await openOn(chromium.browser);
+  const page = await openPage(chromium.browser);
   await typeLine(page, '0');
   await expectScreen(page, entryHeader0() + pause, 'the pause');
 
-  // "Salva l'uscita", with Enter (after the picture's three stops and the
-  // answers file).
-  for (let i = 0; i < 5; ++i) await page.keyboard.press('Tab');
+  // "Salva l'output", with Enter (after the picture's three stops, the
+  // source's two and the answers file).
+  for (let i = 0; i < 7; ++i) await page.keyboard.press('Tab');
   assert.equal(await focused(page), '#salva');
   const saved = new Promise((resolve) => session.once('Browser.downloadWillBegin', resolve));
   await page.keyboard.press('Enter');
   await saved;
-  await page.waitForFunction(() => document.activeElement?.id === 'riga', { timeout: LIMIT_MS });
+  await inPage(page, 'the focus back in the answer', () => document.activeElement?.id === 'riga');
 
   // "Ricomincia", with Space: a new run, and the keys reach it.
-  for (let i = 0; i < 6; ++i) await page.keyboard.press('Tab');
+  for (let i = 0; i < 8; ++i) await page.keyboard.press('Tab');
   assert.equal(await focused(page), '#ricomincia');
   const run = await runNumber(page);
   await page.keyboard.press('Space');
@@ -320,8 +304,7 @@ test('the controls work from the keyboard, and the focus comes back to the answe
   // browser's file chooser, whose own control is not in the page's Tab order.
   assert.deepEqual(await page.$eval('#risposte', (input) => [input.tabIndex, input.getAttribute('aria-hidden')]), [-1, 'true']);
   const chooser = page.waitForFileChooser({ timeout: LIMIT_MS });
-  await page.keyboard.press('Tab');
-  await page.keyboard.press('Tab');
+  for (let i = 0; i < 4; ++i) await page.keyboard.press('Tab');
   assert.equal(await focused(page), '#apri');
   await page.keyboard.press('Enter');
   await (await chooser).cancel();

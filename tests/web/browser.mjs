@@ -89,14 +89,124 @@ for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
   });
 }
 
-// Opens the page in a new tab and waits for the program's first run to show
-// the title's prompt.
-export async function openPage(browser, url = PAGE_URL) {
+// The one way a test waits: check() again and again, each time after
+// between() (a moment, unless told), until it gives something other than
+// false, null or undefined, which it returns; after LIMIT_MS it fails, saying
+// what it waited for and, if told, what it saw last (shown()).
+export async function until(check, what, { between = moment, shown } = {}) {
+  const deadline = Date.now() + LIMIT_MS;
+  for (;;) {
+    const result = await check();
+    if (result !== false && result !== null && result !== undefined) return result;
+    if (Date.now() > deadline) throw new Error(`waited ${LIMIT_MS} ms for ${what}${shown ? `; ${await shown()}` : ''}`);
+    await between();
+  }
+}
+
+function moment() {
+  return new Promise((resolve) => setTimeout(resolve, 50));
+}
+
+// Waits until fn(...args), run in the page, gives a true value.
+export function inPage(page, what, fn, ...args) {
+  return until(async () => (await page.evaluate(fn, ...args)) || false, what);
+}
+
+// In the page: resolves on the next change under the element (to its
+// attributes too, if asked), or after a while: what a wait does between two
+// looks at the screen, the status line or the picture.
+export function changeOrWhile(selector, attributes = false) {
+  return new Promise((resolve) => {
+    const target = document.querySelector(selector);
+    const watch = new MutationObserver(() => {
+      watch.disconnect();
+      resolve(true);
+    });
+    watch.observe(target, { childList: true, subtree: true, characterData: true, attributes });
+    setTimeout(() => {
+      watch.disconnect();
+      resolve(false);
+    }, 500);
+  });
+}
+
+// The title's prompt on the screen: the page is up and its first run waits.
+export const titleShown = (rows) => rows.some((row) => row.includes('Digita il nunmero'));
+
+// In the page, before its own scripts: every instance of the program that the
+// page creates is counted (window.vociIstanze) from its creation until it
+// exits (the page calls onExit for an exit inside a wait too), aborts or
+// fails to start, by wrapping the function that creates it; each instance's
+// module is kept (moduli), for a test that reads its memory. Nothing on the page shows that a run given up
+// for another has ended: the tests watch it from here.
+export function watchInstances() {
+  const conto = { create: 0, finite: 0, moduli: [] };
+  window.vociIstanze = conto;
+  let crea;
+  function creaContata(opzioni) {
+    ++conto.create;
+    let finita = false;
+    const fine = () => {
+      if (!finita) ++conto.finite;
+      finita = true;
+    };
+    for (const nome of ['onExit', 'onAbort']) {
+      const suo = opzioni[nome];
+      opzioni[nome] = (...argomenti) => {
+        try {
+          return suo?.(...argomenti);
+        } finally {
+          fine();
+        }
+      };
+    }
+    return crea(opzioni).then((modulo) => {
+      conto.moduli.push(modulo);
+      return modulo;
+    }, (errore) => {
+      fine();
+      throw errore;
+    });
+  }
+  Object.defineProperty(window, 'creaVoci', {
+    configurable: true,
+    get: () => crea && creaContata,
+    set: (f) => {
+      crea = f;
+    },
+  });
+}
+
+// Waits until every instance the page created has ended (one at least).
+export function waitForNoInstanceLeft(page) {
+  let seen;
+  return until(async () => {
+    // The counts alone: the modules kept beside them are whole heaps.
+    seen = await page.evaluate(() => ({ create: window.vociIstanze.create, finite: window.vociIstanze.finite }));
+    return seen.create > 0 && seen.create === seen.finite;
+  }, 'every instance of the program to end', { shown: () => `created and ended: ${JSON.stringify(seen)}` });
+}
+
+// The one way a test opens the page: a new tab (of a browser or a browser
+// context), on a device if given; bypassCSP lets a test add a script of its
+// own (axe-core); prepare(page) does what must come before the page loads.
+// The tab then loads the page (loadPage).
+export async function openPage(browser, { viewport, bypassCSP = false, prepare } = {}) {
   const page = await browser.newPage();
-  await page.goto(url, { waitUntil: 'load', timeout: LIMIT_MS });
-  await waitForScreen(page, (rows) => rows.some((row) => row.includes('Digita il nunmero')));
-  await watchStatus(page);
+  if (viewport) await page.setViewport(viewport);
+  if (bypassCSP) await page.setBypassCSP(true);
+  if (prepare) await prepare(page);
+  await loadPage(page);
   return page;
+}
+
+// Loads the page in a tab, its instances watched from the start; waits for
+// the first run's title, and notes the status line from then on.
+export async function loadPage(page) {
+  await page.evaluateOnNewDocument(watchInstances);
+  await page.goto(PAGE_URL, { waitUntil: 'load', timeout: LIMIT_MS });
+  await waitForScreen(page, titleShown, 'the title');
+  await page.evaluate(noteStatus);
 }
 
 // The terminal's 24 rows as the page's DOM holds them, each without the
@@ -109,38 +219,27 @@ export function screen(page) {
   );
 }
 
-// Waits until check(rows) is true for the screen; on timeout, fails showing it.
-export async function waitForScreen(page, check, what = 'the screen') {
-  const deadline = Date.now() + LIMIT_MS;
-  for (;;) {
-    const rows = await screen(page);
-    if (check(rows)) return rows;
-    if (Date.now() > deadline)
-      throw new Error(`waited ${LIMIT_MS} ms for ${what}; the screen was:\n${rows.join('\n')}`);
-    // Wakes on the next change to the terminal's rows, or after a while.
-    await page.evaluate(
-      () =>
-        new Promise((resolve) => {
-          const rows = document.querySelector('#terminale .xterm-rows');
-          const watch = new MutationObserver(() => {
-            watch.disconnect();
-            resolve();
-          });
-          watch.observe(rows, { childList: true, subtree: true, characterData: true });
-          setTimeout(() => {
-            watch.disconnect();
-            resolve();
-          }, 500);
-        })
-    );
-  }
+// Waits until check(rows) is true for the screen; on timeout, fails showing
+// it. Between two looks, it waits for a change to the terminal's rows.
+export function waitForScreen(page, check, what = 'the screen') {
+  let rows = [];
+  return until(async () => {
+    rows = await screen(page);
+    return check(rows) ? rows : false;
+  }, what, { between: () => page.evaluate(changeOrWhile, '#terminale .xterm-rows'),
+             shown: () => `the screen was:\n${rows.join('\n')}` });
 }
 
-// The page's state as its status line (#stato) says it: "In corso..." while a
+// Waits for a row that starts with this text.
+export function waitForRow(page, start, what = JSON.stringify(start)) {
+  return waitForScreen(page, (rows) => rows.some((row) => row.startsWith(start)), what);
+}
+
+// The page's state as its status line (#stato) says it: "Il programma è in esecuzione..." while a
 // run goes on; once it has ended, how it ended. Run numbers count the runs
-// the status line announced since the page was opened (or since they were
-// first asked for): a note of every text it showed, kept in the page by the
-// test, which sees each text even when two follow in one task.
+// the status line announced since the page was opened: a note of every text
+// it showed, kept in the page by the test, which sees each text even when two
+// follow in one task.
 // In the page: the note, kept from now on (engines.mjs runs it in every engine).
 export function noteStatus() {
   if (window.vociStati) return;
@@ -152,37 +251,31 @@ export function noteStatus() {
   }).observe(stato, { childList: true });
 }
 
-async function watchStatus(page) {
+async function statusTexts(page) {
   await page.evaluate(noteStatus);
+  return page.evaluate(() => window.vociStati);
 }
 
 function stateOf(texts) {
   const last = texts[texts.length - 1] ?? '';
   return {
-    state: last.startsWith('In corso') ? 'in-corso' : last === '' ? '' : 'finito',
-    run: texts.filter((text) => text.startsWith('In corso')).length,
+    state: last.startsWith('Il programma è in esecuzione') ? 'in-corso' : last === '' ? '' : 'finito',
+    run: texts.filter((text) => text.startsWith('Il programma è in esecuzione')).length,
   };
 }
 
 // Waits for the page's state ('in-corso' or 'finito'), of run number run if given.
 export async function waitForState(page, state, run) {
-  await watchStatus(page);
-  await page.waitForFunction(
-    (state, run) => {
-      const texts = window.vociStati;
-      const last = texts[texts.length - 1] ?? '';
-      const now = last.startsWith('In corso') ? 'in-corso' : last === '' ? '' : 'finito';
-      return now === state && (run === undefined || texts.filter((t) => t.startsWith('In corso')).length === run);
-    },
-    { timeout: LIMIT_MS, polling: 'mutation' },
-    state,
-    run
-  );
+  let now;
+  await until(async () => {
+    now = stateOf(await statusTexts(page));
+    return now.state === state && (run === undefined || now.run === run);
+  }, `the state ${state}${run === undefined ? '' : ` of run ${run}`}`,
+  { between: () => page.evaluate(changeOrWhile, '#stato'), shown: () => `it was ${JSON.stringify(now)}` });
 }
 
 export async function runNumber(page) {
-  await watchStatus(page);
-  return stateOf(await page.evaluate(() => window.vociStati)).run;
+  return stateOf(await statusTexts(page)).run;
 }
 
 // The run number the next run will have.
@@ -211,7 +304,7 @@ export async function catchDownloads(browser, folder) {
   return session;
 }
 
-// Clicks "Salva l'uscita" and returns the file it saved: its name and bytes.
+// Clicks "Salva l'output" and returns the file it saved: its name and bytes.
 export async function saveOutput(page, session, folder) {
   let names = {};
   const begun = new Promise((resolve) => {

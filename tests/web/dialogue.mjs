@@ -1,11 +1,10 @@
 // What the page's input, accessibility and phone tests share: the program's
-// screens (screens.mjs, exported again here), opening the page on an emulated
-// device, and the ways an engine edits the answer field that a test's keys
+// screens (screens.mjs, exported again here), emulated devices, and the ways an engine edits the answer field that a test's keys
 // alone do not reach (an on-screen keyboard's input events, composition,
 // autocorrect), done through the browser's own input paths where it has
 // them, and otherwise as an engine dispatches them.
 
-import { LIMIT_MS, PAGE_URL, waitForScreen } from './browser.mjs';
+import { waitForScreen } from './browser.mjs';
 
 export * from './screens.mjs';
 import { exactly } from './screens.mjs';
@@ -31,17 +30,6 @@ export const devices = {
   phone390: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
   tablet: { width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
 };
-
-// Opens the page in a new tab, on a device if given, and waits for the
-// title's prompt. bypassCSP lets a test add a script of its own (axe-core).
-export async function openOn(browser, { viewport, bypassCSP = false } = {}) {
-  const page = await browser.newPage();
-  if (viewport) await page.setViewport(viewport);
-  if (bypassCSP) await page.setBypassCSP(true);
-  await page.goto(PAGE_URL, { waitUntil: 'load', timeout: LIMIT_MS });
-  await waitForScreen(page, (rows) => rows.some((row) => row.includes('Digita il nunmero')), 'the title');
-  return page;
-}
 
 // An on-screen keyboard's key: no key of its own (229, "Unidentified"), and
 // the browser's editing command it stands for, which makes the input events.

@@ -30,7 +30,7 @@ import path from 'node:path';
 import { createRequire } from 'node:module';
 
 import * as chromium from './browser.mjs';
-import { LIMIT_MS, noteStatus, PAGE_URL, within } from './browser.mjs';
+import { changeOrWhile, LIMIT_MS, noteStatus, PAGE_URL, titleShown, until, within } from './browser.mjs';
 
 const require = createRequire(path.join(process.env.VOCI_WEB_MODULES, 'x.js'));
 
@@ -158,16 +158,6 @@ function freePort() {
       server.close(() => resolve(port));
     });
   });
-}
-
-async function until(check, what) {
-  const deadline = Date.now() + LIMIT_MS;
-  for (;;) {
-    const result = await check();
-    if (result) return result;
-    if (Date.now() > deadline) throw new Error(`waited ${LIMIT_MS} ms for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
 }
 
 // The text of a helper page for copying: two text fields, the first holding
@@ -530,9 +520,10 @@ async function startDriver(env, keep, groups) {
 // steps (run, goto, type, press, ctrl, click, chooseAnswers, saveOutput).
 function withCommonSteps(tab) {
   Object.assign(tab, {
-    async openPage() {
-      await tab.goto(PAGE_URL);
-      await tab.waitForScreen((rows) => rows.some((row) => row.includes('Digita il nunmero')), 'the title');
+    // Opens the page (or a copy of it at url), as browser.mjs's openPage does.
+    async openPage(url = PAGE_URL) {
+      await tab.goto(url);
+      await tab.waitForScreen(titleShown, 'the title');
       await tab.run(noteStatus);
       await tab.focusIsInThePage();
     },
@@ -549,25 +540,21 @@ function withCommonSteps(tab) {
     status() {
       return tab.run(() => document.getElementById('stato').textContent);
     },
-    async waitForScreen(check, what = 'the screen') {
-      const deadline = Date.now() + LIMIT_MS;
-      for (;;) {
-        const rows = await tab.screen();
-        if (check(rows)) return rows;
-        if (Date.now() > deadline)
-          throw new Error(`${tab.engine}: waited ${LIMIT_MS} ms for ${what}; the screen was:\n${rows.join('\n')}`);
-        await tab.run(changeOrWhile, '#terminale .xterm-rows');
-      }
+    waitForScreen(check, what = 'the screen') {
+      let rows = [];
+      return until(async () => {
+        rows = await tab.screen();
+        return check(rows) ? rows : false;
+      }, `${tab.engine}: ${what}`, { between: () => tab.run(changeOrWhile, '#terminale .xterm-rows'),
+                                     shown: () => `the screen was:\n${rows.join('\n')}` });
     },
-    async waitForStatus(check, what = 'the status line') {
-      const deadline = Date.now() + LIMIT_MS;
-      for (;;) {
-        const text = await tab.status();
-        if (check(text)) return text;
-        if (Date.now() > deadline)
-          throw new Error(`${tab.engine}: waited ${LIMIT_MS} ms for ${what}; it said ${JSON.stringify(text)}`);
-        await tab.run(changeOrWhile, '#stato');
-      }
+    waitForStatus(check, what = 'the status line') {
+      let text;
+      return until(async () => {
+        text = await tab.status();
+        return check(text) ? text : false;
+      }, `${tab.engine}: ${what}`, { between: () => tab.run(changeOrWhile, '#stato'),
+                                     shown: () => `it said ${JSON.stringify(text)}` });
     },
     // Every text the status line showed since the page was opened.
     statusLog() {
@@ -581,8 +568,8 @@ function withCommonSteps(tab) {
       const name = path.basename(file);
       await until(async () => {
         const texts = (await tab.statusLog()).slice(from);
-        const started = texts.findIndex((text) => text.startsWith('In corso') && text.includes(name));
-        return started >= 0 && texts.slice(started + 1).some((text) => !text.startsWith('In corso'));
+        const started = texts.findIndex((text) => text.startsWith('Il programma è in esecuzione') && text.includes(name));
+        return started >= 0 && texts.slice(started + 1).some((text) => !text.startsWith('Il programma è in esecuzione'));
       }, `the run of ${name} to start and end`);
     },
     // Puts text on the browser's clipboard as a user does: selects it in a
@@ -601,20 +588,4 @@ function withCommonSteps(tab) {
     },
   });
   return tab;
-}
-
-// In the page: resolves on the next change under the element, or after a while.
-function changeOrWhile(selector) {
-  return new Promise((resolve) => {
-    const target = document.querySelector(selector);
-    const watch = new MutationObserver(() => {
-      watch.disconnect();
-      resolve(true);
-    });
-    watch.observe(target, { childList: true, subtree: true, characterData: true });
-    setTimeout(() => {
-      watch.disconnect();
-      resolve(false);
-    }, 500);
-  });
 }

@@ -1,6 +1,8 @@
-// One table of cases, run in the engine VOCI_ENGINE names (chromium, firefox
-// or webkit): what a student does at the page with a desktop keyboard, each
-// key a real key event sent to whatever element the page gave the focus.
+// One table of cases, run in the engine VOCI_ENGINE names (firefox or webkit;
+// the Chromium files hold each case for Chromium): what a student does at the
+// page with a desktop keyboard, each key a real key event sent to whatever
+// element the page gave the focus, where engines differ, and no request made
+// by the page over all of them.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -32,7 +34,7 @@ async function typeLine(tab, text) {
   await tab.press('Enter');
 }
 
-const running = (text) => text.startsWith('In corso');
+const running = (text) => text.startsWith('Il programma è in esecuzione');
 const ended = (text) => text !== '' && !running(text);
 
 // The saved output of a run at the keyboard holds the listing's bytes.
@@ -50,7 +52,9 @@ function nativeOutput(file) {
 }
 
 const cases = {
-  async 'the typed dialogue: two passes, the pause, the listing, the closing screen'(tab) {
+  // The pause takes one key, an è too, unechoed, and leaves nothing of it for
+  // the answer that follows.
+  async 'the typed dialogue: two passes, the pause taking one key, the listing, the closing screen'(tab) {
     await expectScreen(tab, title, 'the title');
     await tab.type('2');
     await expectScreen(tab, title + '2', 'the count echoed');
@@ -60,10 +64,10 @@ const cases = {
     await expectScreen(tab, entry(['ciao', 'mondo'], 1), 'the second prompt');
     await typeLine(tab, 'mondo');
     await expectScreen(tab, entry(['ciao', 'mondo']) + '\n\n' + pause, 'the pause');
-    await tab.press('Enter');
-    await expectScreen(tab, listing(['ciao', 'mondo']), 'the listing and the repeat question');
+    await tab.type('\u00e8');
+    await expectScreen(tab, listing(['ciao', 'mondo']), 'the listing and the repeat question, the key not echoed');
     await typeLine(tab, 'S');
-    await expectScreen(tab, title, 'the title of the second pass');
+    await expectScreen(tab, title, 'the title of the second pass: the answer was S, not the key');
     await typeLine(tab, '1');
     await typeLine(tab, 'uno');
     await tab.press('Enter');
@@ -126,13 +130,6 @@ const cases = {
     assert.equal(bytes.indexOf(0x16), -1, 'a Ctrl+V byte in the output');
   },
 
-  async 'Ctrl+D at the count ends the input: the closing screen'(tab) {
-    await tab.ctrl('d');
-    await expectScreen(tab, closing, 'the closing screen');
-    await tab.press('Enter');
-    await tab.waitForStatus(ended, 'the end');
-  },
-
   // Ctrl+D hands over the 1 without a line end: the count's read waits for
   // more digits, and the 2 typed next makes it 12, of which the table takes
   // five. Had Ctrl+D added a line end, the count would be 1 and the 2 its word.
@@ -150,18 +147,6 @@ const cases = {
     await expectScreen(tab, listing(words), 'five rows listed');
   },
 
-  // The pause takes one key, an è too, unechoed, and leaves nothing of it for
-  // the answer that follows.
-  async 'the pause takes one key, not echoed and not left for the answer'(tab) {
-    await typeLine(tab, '1');
-    await typeLine(tab, 'uno');
-    await expectScreen(tab, entry(['uno']) + '\n\n' + pause, 'the pause');
-    await tab.type('\u00e8');
-    await expectScreen(tab, listing(['uno']), 'the listing, the key not echoed');
-    await typeLine(tab, 's');
-    await expectScreen(tab, title, 'a second pass: the answer was s, not the key');
-  },
-
   async 'answers files in, their output saved byte for byte as the native program writes it'(tab) {
     for (const file of ['main_path', 'utf8_letters_never_split', 'utf16_le_answers_with_crlf',
                         'nul_and_high_bytes_in_words']) {
@@ -174,6 +159,7 @@ const cases = {
     }
   },
 
+  // Ctrl+D at the count ends the input: the closing screen, then the end.
   async 'restart: a key after the end, and Ricomincia in the middle, start a fresh run'(tab) {
     await tab.ctrl('d');
     await expectScreen(tab, closing, 'the closing screen');
@@ -193,32 +179,26 @@ const cases = {
     await expectScreen(tab, listing(['nuovo']), 'the new run\'s listing');
   },
 
-  // Every request is watched (WATCH says how, in each engine): a tab of its
-  // own asks for a page on the network, which proves the watch sees one; then
-  // the page runs a dialogue and a file and saves, and asks for nothing. (What
-  // the probe's tab asks for later, its icon, is its own.)
-  async 'no network: the page asks for nothing'(tab) {
-    const probe = await engine.newTab();
-    await probe.goto(PROBE_URL).catch(() => {});
-    await probe.close();
-    const probed = (request) => request.includes('voci-sonda.invalid');
-    const seen = engine.requests();
-    assert.ok(seen.some(probed), `${WATCH[name]} did not see the probe's request: ${JSON.stringify(seen)}`);
-    const from = seen.length;
-    await tab.openPage();
-    await typeLine(tab, '1');
-    await typeLine(tab, 'rete');
-    await tab.press('Enter');
-    await expectScreen(tab, listing(['rete']), 'the listing');
-    await tab.runAnswers(path.join(transcripts, 'main_path.in'));
-    await tab.saveOutput();
-    assert.deepEqual(engine.requests().slice(from).filter((request) => !probed(request)), [], WATCH[name]);
-    assert.deepEqual(await tab.run(() => performance.getEntriesByType('resource').map((entry) => entry.name)), []);
-  },
 };
 
 // Cases that open the page themselves.
-const ownPage = new Set(['Ctrl+V pastes from the clipboard, and types no control byte', 'no network: the page asks for nothing']);
+const ownPage = new Set(['Ctrl+V pastes from the clipboard, and types no control byte']);
+
+// Every request is watched (WATCH says how, in each engine): a tab of its own
+// asks for a page on the network first, which proves the watch sees one; then
+// the cases run, and after the last of them the page has asked for nothing.
+// (What the probe's tab asks for later, its icon, is its own.)
+const probed = (request) => request.includes('voci-sonda.invalid');
+let fromProbe;
+
+test(`${name}: the watch on requests sees one`, async () => {
+  const probe = await engine.newTab();
+  await probe.goto(PROBE_URL).catch(() => {});
+  await probe.close();
+  const seen = engine.requests();
+  assert.ok(seen.some(probed), `${WATCH[name]} did not see the probe's request: ${JSON.stringify(seen)}`);
+  fromProbe = seen.length;
+});
 
 for (const [what, run] of Object.entries(cases)) {
   test(`${name}: ${what}`, async () => {
@@ -226,8 +206,15 @@ for (const [what, run] of Object.entries(cases)) {
     try {
       if (!ownPage.has(what)) await tab.openPage();
       await run(tab);
+      assert.deepEqual(await tab.run(() => performance.getEntriesByType('resource').map((entry) => entry.name)), [],
+                       'the page fetched something');
     } finally {
       await tab.close();
     }
   });
 }
+
+test(`${name}: no network: the page asked for nothing in any case`, () => {
+  assert.ok(fromProbe !== undefined, 'the probe did not run');
+  assert.deepEqual(engine.requests().slice(fromProbe).filter((request) => !probed(request)), [], WATCH[name]);
+});

@@ -1,7 +1,10 @@
-// Answers files that a class may choose by mistake or in a hurry: a second
-// file while one runs, over a run from the keyboard or from another file; a
-// large file that is not text (50 MB of zeros), which runs as the Linux
-// program runs it, in flat memory, while the page goes on answering.
+// Answers files through the page's "Apri un file di risposte", what "Salva
+// l'uscita" saves compared byte for byte with the Linux program's output:
+// files whose bytes a page could alter on their way in or out; files that a
+// class may choose by mistake or in a hurry: a second file while one runs,
+// over a run from the keyboard or from another file; a large file that is not
+// text (50 MB of zeros), which runs as the Linux program runs it, in flat
+// memory, while the page goes on answering.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -11,8 +14,8 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  catchDownloads, chooseAnswers, firstDifference, launch, LIMIT_MS, nextRun, openPage, runAnswers, saveOutput,
-  waitForState,
+  catchDownloads, chooseAnswers, firstDifference, launch, nextRun, openPage, runAnswers, saveOutput,
+  waitForNoInstanceLeft, waitForState,
 } from './browser.mjs';
 
 const transcripts = process.env.TRANSCRIPTS_DIR;
@@ -44,19 +47,34 @@ async function expectSavedOutput(page, expected) {
   assert.ok(expected.equals(saved.bytes), firstDifference(expected, saved.bytes));
 }
 
-// No instance of the program is left running, the one given up included.
-// Nothing a user sees tells it: the page counts its live instances on its
-// root (data-vive) for this check alone.
-function waitForNoneLeft(page) {
-  return page.waitForFunction(() => document.documentElement.dataset.vive === '0',
-                              { timeout: LIMIT_MS, polling: 'mutation' });
-}
+// The program's output for each of these files is the native suite's to
+// check; the page must only carry the bytes unchanged both ways: NUL and
+// bytes over 127, UTF-16 with its byte order mark and CR LF, an odd last
+// byte, line ends of every kind, a byte order mark before the count, and a
+// pause, which in a run from a file takes nothing of it. One tab, one file
+// after another: Chromium asks a user whether a tab may go on downloading
+// after its tenth file, and headless, nobody answers.
+const carried = ['main_path', 'nul_and_high_bytes_in_words', 'utf16_le_answers_with_crlf',
+                 'utf16_lone_surrogate_and_odd_last_byte_read_as_replacement', 'crlf_line_ends', 'lone_cr_line_ends',
+                 'byte_order_mark_before_the_count_is_skipped', 'pause_takes_no_input_at_byte_4096'];
+
+test('answers files in, their output saved byte for byte as the Linux program writes it', async () => {
+  const page = await openPage(chromium.browser);
+  for (const name of carried) {
+    await runAnswers(page, path.join(transcripts, `${name}.in`));
+    const saved = await saveOutput(page, session, scratch);
+    assert.equal(saved.name, 'uscita.txt');
+    const expected = fs.readFileSync(path.join(transcripts, `${name}.out`));
+    assert.ok(expected.equals(saved.bytes), `${name}: ${firstDifference(expected, saved.bytes)}`);
+  }
+  await page.close();
+});
 
 test('a file chosen during a dialogue at the keyboard ends the dialogue; the output is the file\'s alone', async () => {
   const page = await openPage(chromium.browser);
   await page.keyboard.type('2\nzzz\n');
   await runAnswers(page, mainPath);
-  await waitForNoneLeft(page);
+  await waitForNoInstanceLeft(page);
   await expectSavedOutput(page, fs.readFileSync(path.join(transcripts, 'main_path.out')));
   // Keys now start a new run, rather than reaching the one given up.
   const run = await nextRun(page);
@@ -71,7 +89,7 @@ test('a file chosen while another runs ends the first cleanly', async () => {
   await chooseAnswers(page, endless);
   await waitForState(page, 'in-corso', first);
   await runAnswers(page, mainPath);
-  await waitForNoneLeft(page);
+  await waitForNoInstanceLeft(page);
   await waitForState(page, 'finito', first + 1);
   await expectSavedOutput(page, fs.readFileSync(path.join(transcripts, 'main_path.out')));
   await page.close();
@@ -128,7 +146,7 @@ test('50 MB of zeros: the Linux program\'s output, flat memory, and the page ans
     const channel = new MessageChannel();
     const stato = document.getElementById('stato');
     channel.port1.onmessage = () => {
-      counting = stato.textContent.startsWith('In corso');
+      counting = stato.textContent.startsWith('Il programma è in esecuzione');
       if (!counting) return;
       ++window.vociTurns;
       channel.port2.postMessage(0);

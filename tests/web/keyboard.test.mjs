@@ -2,12 +2,14 @@
 // screens checked as a Linux terminal shows them (tabs every 8 columns, each
 // screen starting at the top left), and what the page does as a terminal in
 // line mode: echo, Backspace over a whole letter, Enter, Ctrl+D, Ctrl+Z then
-// Enter, a paste, a pause taking one key without echo.
+// Enter, keys typed ahead, Ctrl+C, a pause taking one key without echo. (A
+// paste is paste.test.mjs's; a tap, composition and an on-screen keyboard are
+// touch.test.mjs's.)
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { launch, openPage, runNumber, waitForScreen, waitForState } from './browser.mjs';
+import { launch, openPage, runNumber, waitForRow, waitForState } from './browser.mjs';
 import { closing, ended, entry, entryHeader, expectScreen, interrupted, listing, pause, title, typeLine } from './dialogue.mjs';
 
 async function ctrl(page, key) {
@@ -39,7 +41,7 @@ test('a whole dialogue typed key by key, two passes, the closing screen and a re
   // The pause takes one key, not echoed and not left for the answer.
   await page.keyboard.press('q');
   await expectScreen(page, listing(['ciao', 'mondo']), 'the listing and the repeat question');
-  assert.ok((await page.$eval('#stato', (stato) => stato.textContent)).startsWith('In corso'));
+  assert.ok((await page.$eval('#stato', (stato) => stato.textContent)).startsWith('Il programma è in esecuzione'));
   await typeLine(page, 's');
   await expectScreen(page, title, 'the title of the second pass');
 
@@ -68,8 +70,10 @@ test('a whole dialogue typed key by key, two passes, the closing screen and a re
 // combining grave accent, an emoji, and a heart with the variation selector a
 // tablet's keyboard puts after it (which takes no column). Each round types
 // keys and then a letter, erases that letter, and sees what is left.
+// The è comes from its own key, as on an Italian keyboard: a key down that
+// carries the letter, which the browser types; the others are sent as text.
 const erasures = [
-  { name: 'è', rounds: [{ keys: 'perch', letter: 'è', echoed: true, left: 'perch' }], last: 'e' },
+  { name: 'è', rounds: [{ keys: 'perch', letter: 'è', ownKey: true, echoed: true, left: 'perch' }], last: 'e' },
   {
     name: 'a letter with a combining accent',
     rounds: [{ keys: 'caffe', letter: '\u0300', echoed: true, left: 'caff' }],
@@ -87,9 +91,15 @@ for (const { name, rounds, last } of erasures) {
     const page = await openPage(chromium.browser);
     await typeLine(page, '1');
     let line = '';
-    for (const { keys, letter, echoed, left } of rounds) {
+    for (const { keys, letter, ownKey, echoed, left } of rounds) {
       await page.keyboard.type(keys);
-      await page.keyboard.sendCharacter(letter);
+      if (ownKey) {
+        const input = await page.createCDPSession();
+        await input.send('Input.dispatchKeyEvent', { type: 'keyDown', key: letter, text: letter, unmodifiedText: letter });
+        await input.send('Input.dispatchKeyEvent', { type: 'keyUp', key: letter });
+      } else {
+        await page.keyboard.sendCharacter(letter);
+      }
       line += keys + letter;
       if (echoed) await expectScreen(page, entry([line], 0) + line, `${JSON.stringify(line)} echoed`);
       await page.keyboard.press('Backspace');
@@ -165,24 +175,10 @@ test('Ctrl+Z then Enter ends the input, as at a Windows console', async () => {
   await page.close();
 });
 
-test('a paste of several words is typed text', async () => {
-  const page = await openPage(chromium.browser);
-  await page.evaluate(() => {
-    const data = new DataTransfer();
-    data.setData('text/plain', '3 uno due\ntre\n');
-    document.activeElement.dispatchEvent(
-      new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-  });
-  await waitForScreen(page, (rows) => rows.some((row) => row.startsWith('Premere un tasto')), 'the pause');
-  await page.keyboard.press('Enter');
-  await expectScreen(page, listing(['uno', 'due', 'tre']), 'the listing of the pasted words');
-  await page.close();
-});
-
 test('keys typed ahead of the prompts wait for their reads', async () => {
   const page = await openPage(chromium.browser);
   await page.keyboard.type('2\nciao mondo\n');
-  await waitForScreen(page, (rows) => rows.some((row) => row.startsWith('Premere un tasto')), 'the pause');
+  await waitForRow(page, 'Premere un tasto', 'the pause');
   // The pause takes the key after it; what follows is the answer.
   await page.keyboard.type(' n\n');
   await expectScreen(page, closing, 'the closing screen');
@@ -203,39 +199,5 @@ test('Ctrl+C ends the run, at a prompt and at a pause; a key starts it again', a
   await ctrl(page, 'c');
   await expectScreen(page, entryHeader + '\n\n' + pause + '^C\n' + interrupted, 'the run interrupted at the pause');
   await waitForState(page, 'finito', run);
-  await page.close();
-});
-
-test('letters from a composing keyboard arrive once, as UTF-8', async () => {
-  const page = await openPage(chromium.browser);
-  const input = await page.createCDPSession();
-  await typeLine(page, '1');
-  await page.keyboard.type('caff');
-  // As an on-screen or composing keyboard sends an accented letter: a
-  // composition, then its text.
-  await input.send('Input.imeSetComposition', { text: 'e', selectionStart: 1, selectionEnd: 1 });
-  await input.send('Input.imeSetComposition', { text: '\u00e8', selectionStart: 1, selectionEnd: 1 });
-  await input.send('Input.insertText', { text: '\u00e8' });
-  await expectScreen(page, entry(['caff\u00e8'], 0) + 'caff\u00e8', 'the word echoed once');
-  await page.keyboard.press('Enter');
-  await page.keyboard.press('Enter'); // the pause
-  await expectScreen(page, listing(['caff\u00e8']), 'the listing');
-  await page.close();
-});
-
-// On a tablet the on-screen keyboard opens for the element that has the
-// focus after a tap: the tap must give it to the answer field, and the keys
-// then reach the program.
-test('a tap on the terminal gives it the keyboard', async () => {
-  const page = await openPage(chromium.browser);
-  await page.setViewport({ width: 800, height: 600, hasTouch: true });
-  await page.evaluate(() => document.activeElement?.blur());
-  const editing = () => document.activeElement?.matches('input[type=text], textarea') ?? false;
-  assert.equal(await page.evaluate(editing), false);
-  const box = await (await page.$('#terminale')).boundingBox();
-  await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
-  await page.waitForFunction(editing, { timeout: 30000 });
-  await typeLine(page, '0');
-  await waitForScreen(page, (rows) => rows.some((row) => row.startsWith('Premere un tasto')), 'the pause');
   await page.close();
 });

@@ -8,7 +8,10 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { catchDownloads, launch, PAGE_URL, runAnswers, saveOutput, waitForScreen, waitForState } from './browser.mjs';
+import {
+  catchDownloads, inPage, launch, openPage, PAGE_URL, runAnswers, saveOutput, waitForState,
+} from './browser.mjs';
+import { closing, expectScreen } from './dialogue.mjs';
 
 let chromium, page, session, downloads;
 const refused = [];
@@ -17,24 +20,26 @@ before(async () => {
   downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'voci-downloads-'));
   chromium = await launch();
   session = await catchDownloads(chromium.browser, downloads);
-  page = await chromium.browser.newPage();
-  await page.setOfflineMode(true);
-  await page.setRequestInterception(true);
-  page.on('request', (request) => {
-    if (request.url() === PAGE_URL) {
-      request.continue();
-    } else {
-      refused.push(request.url());
-      request.abort('internetdisconnected');
-    }
+  page = await openPage(chromium.browser, {
+    async prepare(page) {
+      await page.setOfflineMode(true);
+      await page.setRequestInterception(true);
+      page.on('request', (request) => {
+        if (request.url() === PAGE_URL) {
+          request.continue();
+        } else {
+          refused.push(request.url());
+          request.abort('internetdisconnected');
+        }
+      });
+      // Before the page's own scripts: every refusal of its policy is noted.
+      await page.evaluateOnNewDocument(() => {
+        window.vociViolations = [];
+        document.addEventListener('securitypolicyviolation', (event) =>
+          window.vociViolations.push(`${event.effectiveDirective} ${event.blockedURI}`));
+      });
+    },
   });
-  // Before the page's own scripts: every refusal of its policy is noted.
-  await page.evaluateOnNewDocument(() => {
-    window.vociViolations = [];
-    document.addEventListener('securitypolicyviolation', (event) =>
-      window.vociViolations.push(`${event.effectiveDirective} ${event.blockedURI}`));
-  });
-  await page.goto(PAGE_URL, { waitUntil: 'load' });
 });
 after(async () => {
   await chromium?.close();
@@ -42,9 +47,8 @@ after(async () => {
 });
 
 test('offline from file://, a dialogue and an answers file run, and nothing else is asked for', async () => {
-  await waitForScreen(page, (rows) => rows.some((row) => row.includes('Digita il nunmero')), 'the title');
   await page.keyboard.type('1\nuno\n\nn\n');
-  await waitForScreen(page, (rows) => rows.some((row) => row.includes('Programma terminato')), 'the closing screen');
+  await expectScreen(page, closing, 'the closing screen');
   await page.keyboard.press('Enter');
   await waitForState(page, 'finito');
 
@@ -70,7 +74,7 @@ test('the policy allows no connection, no image and no form', async () => {
     }
   });
   assert.equal(outcome, 'refused');
-  await page.waitForFunction(() => window.vociViolations.some((v) => v.startsWith('connect-src')), { timeout: 30000 });
+  await inPage(page, 'the policy\'s refusal', () => window.vociViolations.some((v) => v.startsWith('connect-src')));
   // The refusal came from the policy, before any request was made.
   assert.deepEqual(refused, []);
 });

@@ -9,10 +9,11 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { catchDownloads, launch, PAGE_URL, runNumber, saveOutput, screen, waitForScreen, waitForState } from './browser.mjs';
 import {
-  chord, closing, entry, entryHeader, expectScreen, interrupted, listing, openOn, pause, title, typeLine,
-} from './dialogue.mjs';
+  catchDownloads, inPage, launch, openPage, PAGE_URL, runNumber, saveOutput, screen, waitForNoInstanceLeft, waitForRow,
+  waitForState,
+} from './browser.mjs';
+import { chord, closing, entry, entryHeader, expectScreen, interrupted, listing, pause, title, typeLine } from './dialogue.mjs';
 
 let chromium, session, downloads;
 before(async () => {
@@ -43,44 +44,54 @@ const pasteKeys = [
   ['Cmd+V', ['Meta'], 'v', ['paste']],
 ];
 
-for (const [name, modifiers, key, commands] of pasteKeys) {
-  test(`${name} pastes from the clipboard, and types no control byte`, async () => {
-    const page = await openOn(chromium.browser);
-    await typeLine(page, '1');
-    await toClipboard(page, 'incollata');
+// Each key pastes one word, after letters typed, into a dialogue of one
+// word a key; the saved output then holds no control byte but the program's
+// tabs, line ends and form feeds.
+test('the paste keys paste from the clipboard, and type no control byte', async () => {
+  const page = await openPage(chromium.browser);
+  await typeLine(page, String(pasteKeys.length));
+  const words = [];
+  for (const [name, modifiers, key, commands] of pasteKeys) {
+    const word = `ri${name.replace(/\W/g, '').toLowerCase()}`;
+    await toClipboard(page, word.slice(2));
     await page.keyboard.type('ri');
     await chord(page, modifiers, key, commands);
-    await expectScreen(page, entry(['riincollata'], 0) + 'riincollata', 'the word pasted after the letters typed');
+    await expectScreen(page, entry([...words, word], words.length) + word, `${name}: the word pasted after the letters typed`);
+    words.push(word);
     await page.keyboard.press('Enter');
-    await page.keyboard.press('Enter'); // the pause
-    await expectScreen(page, listing(['riincollata']), 'the listing');
-    const saved = await saveOutput(page, session, downloads);
-    assert.ok(!saved.bytes.some((b) => b < 0x20 && b !== 0x0a && b !== 0x09 && b !== 0x1b),
-              `a control byte in the output: ${JSON.stringify(saved.bytes.toString('latin1'))}`);
-    await page.close();
-  });
-}
+  }
+  await page.keyboard.press('Enter'); // the pause
+  await expectScreen(page, listing(words), 'the listing');
+  const saved = await saveOutput(page, session, downloads);
+  // Saved as written to a file: line ends, tabs and the clear screen's form feeds.
+  assert.ok(!saved.bytes.some((b) => b < 0x20 && b !== 0x0a && b !== 0x09 && b !== 0x0c),
+            `a control byte in the output: ${JSON.stringify(saved.bytes.toString('latin1'))}`);
+  await page.close();
+});
 
-// The paste's line ends hand lines over one by one, as the reads come; its
-// last line, with no line end, is left on the line being typed, to go on.
-test('a paste of several lines: each line handed over in turn, the last one left to finish', async () => {
-  const page = await openOn(chromium.browser);
-  await toClipboard(page, '3\r\nuno\ndue\rtr');
+// The paste's line ends, CR LF, CR or LF, each hand one line over, as the
+// reads come; its last line, with no line end, is left on the line being
+// typed, to go on. The echo of the lines is on the screen at once, as typed
+// ahead, the prompts after it.
+test('a paste of several lines: each line end hands one line over, the last line is left to finish', async () => {
+  const page = await openPage(chromium.browser);
+  await typeLine(page, '4');
+  await expectScreen(page, entry(['uno'], 0), 'the first prompt');
+  await toClipboard(page, 'uno\r\ndue\rtre\nqu');
   await chord(page, ['Control'], 'v');
-  // Their echo came on the title's screen, which the entry screen cleared;
-  // the line left is shown again at its prompt.
-  const prompts = '\n\t Inserisci il 1 dato : \n\t Inserisci il 2 dato : \n\t Inserisci il 3 dato : ';
-  await expectScreen(page, entryHeader + prompts + 'tr', 'two lines handed over, the third on the line');
-  await typeLine(page, 'e');
-  await expectScreen(page, entryHeader + prompts + 'tre\n\n\n' + pause, 'the pause');
+  const screen = entryHeader + '\n\t Inserisci il 1 dato : uno\ndue\ntre\nqu' +
+                 '\n\t Inserisci il 2 dato : \n\t Inserisci il 3 dato : \n\t Inserisci il 4 dato : qu';
+  await expectScreen(page, screen, 'three lines handed over, no blank line between them, the fourth on the line');
+  await typeLine(page, 'attro');
+  await expectScreen(page, screen + 'attro\n\n\n' + pause, 'the pause');
   await page.keyboard.press('Enter');
-  await expectScreen(page, listing(['uno', 'due', 'tre']), 'the listing');
+  await expectScreen(page, listing(['uno', 'due', 'tre', 'quattro']), 'the listing');
   await page.close();
 });
 
 // A paste in the middle of the line goes where the cursor is.
 test('a paste into the middle of a line goes where the cursor is', async () => {
-  const page = await openOn(chromium.browser);
+  const page = await openPage(chromium.browser);
   await typeLine(page, '2');
   await toClipboard(page, 'mon\ndo');
   await page.keyboard.type('ciao');
@@ -101,15 +112,15 @@ test('a paste into the middle of a line goes where the cursor is', async () => {
 // and its line end runs no Enter on a closed line.
 for (const [name, modifiers, key] of [pasteKeys[0], pasteKeys[2]]) {
   test(`a Ctrl+C inside a paste (${name}) ends the run, and nothing more of the paste is shown or handed over`, async () => {
-  const page = await openOn(chromium.browser);
+  const page = await openPage(chromium.browser);
   const run = await runNumber(page);
   await toClipboard(page, '1\x03uno\ndue\n');
   await chord(page, modifiers, key);
   await expectScreen(page, title + '1^C\n' + interrupted, 'the run interrupted, the rest of the paste dropped');
   await waitForState(page, 'finito', run);
   assert.equal(await page.evaluate(() => document.activeElement.value ?? ''), '', 'the rest of the paste left in the field');
-  // Once the page is quiet, still nothing more on screen.
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 100))));
+  // Once the run's instance has ended, still nothing more on screen.
+  await waitForNoInstanceLeft(page);
   assert.ok((await screen(page)).join('\n').indexOf('uno') < 0, 'the rest of the paste was echoed');
   await page.close();
 });
@@ -118,7 +129,7 @@ for (const [name, modifiers, key] of [pasteKeys[0], pasteKeys[2]]) {
 // At a pause too, as at a Linux terminal: a Ctrl+C pasted ends the run, and
 // the program's instance ends with it rather than waiting for ever.
 test('a Ctrl+C pasted at a pause ends the run and its instance', async () => {
-  const page = await openOn(chromium.browser);
+  const page = await openPage(chromium.browser);
   await typeLine(page, '0');
   await expectScreen(page, entryHeader + '\n\n' + pause, 'the pause');
   const run = await runNumber(page);
@@ -126,14 +137,14 @@ test('a Ctrl+C pasted at a pause ends the run and its instance', async () => {
   await chord(page, ['Control'], 'v');
   await expectScreen(page, entryHeader + '\n\n' + pause + '^C\n' + interrupted, 'the run interrupted at the pause');
   await waitForState(page, 'finito', run);
-  await page.waitForFunction(() => document.documentElement.dataset.vive === '0', { timeout: 30000 });
+  await waitForNoInstanceLeft(page);
   await page.close();
 });
 
 // A paste whose last line waits on the line when a pause comes: the pause
 // takes its first letter, and the rest is what Enter hands over.
 test('a pause takes the first letter of a pasted line not yet handed over', async () => {
-  const page = await openOn(chromium.browser);
+  const page = await openPage(chromium.browser);
   await toClipboard(page, '1\nuno\nxs');
   await chord(page, ['Control'], 'v');
   await expectScreen(page, listing(['uno']) + 's', 'the listing: the pause took the x, s left on the line');
@@ -145,7 +156,7 @@ test('a pause takes the first letter of a pasted line not yet handed over', asyn
 // Text selected on the terminal with the mouse is copied by Ctrl+C, which
 // then interrupts nothing; a click puts the keys back in the answer.
 test('text selected in the terminal is copied by Ctrl+C', async () => {
-  const page = await openOn(chromium.browser);
+  const page = await openPage(chromium.browser);
   await toClipboard(page, 'prima');
   const run = await runNumber(page);
   const row = await page.evaluateHandle(() => [...document.querySelectorAll('#terminale .xterm-rows > div')]
@@ -158,9 +169,9 @@ test('text selected in the terminal is copied by Ctrl+C', async () => {
   await page.mouse.move(screenBox.x + 27 * cell + 2, box.y + box.height / 2, { steps: 5 });
   await page.mouse.up();
   await chord(page, ['Control'], 'c');
-  await page.waitForFunction(() => navigator.clipboard.readText().then((text) => text === 'Caricamento'),
-                             { timeout: 30000, polling: 100 });
-  assert.ok((await page.$eval('#stato', (stato) => stato.textContent)).startsWith('In corso'), 'the run ended');
+  await inPage(page, 'the selection on the clipboard',
+               () => navigator.clipboard.readText().then((text) => text === 'Caricamento'));
+  assert.ok((await page.$eval('#stato', (stato) => stato.textContent)).startsWith('Il programma è in esecuzione'), 'the run ended');
   assert.equal(await runNumber(page), run);
   const terminal = await (await page.$('#terminale')).boundingBox();
   await page.mouse.click(terminal.x + terminal.width / 2, terminal.y + terminal.height - 10);
@@ -172,7 +183,7 @@ test('text selected in the terminal is copied by Ctrl+C', async () => {
 // Text dragged from elsewhere and dropped on the terminal is typed, as a
 // paste, lines and all.
 test('text dropped on the terminal is typed', async () => {
-  const page = await openOn(chromium.browser);
+  const page = await openPage(chromium.browser);
   await page.evaluate(() => {
     const data = new DataTransfer();
     data.setData('text/plain', '2\nuno\ndue\n');
@@ -183,7 +194,7 @@ test('text dropped on the terminal is typed', async () => {
     terminal.querySelector('.xterm-screen').dispatchEvent(new DragEvent('dragover', at));
     terminal.querySelector('.xterm-screen').dispatchEvent(new DragEvent('drop', at));
   });
-  await waitForScreen(page, (rows) => rows.some((row) => row.startsWith('Premere un tasto')), 'the pause');
+  await waitForRow(page, 'Premere un tasto', 'the pause');
   await page.keyboard.press('Enter');
   await expectScreen(page, listing(['uno', 'due']), 'the listing of the dropped words');
   await page.close();
@@ -191,7 +202,7 @@ test('text dropped on the terminal is typed', async () => {
 
 // A paste at a pause: its first letter is the key, the rest typed after.
 test('a paste at a pause: the first letter is the key, the rest is typed ahead', async () => {
-  const page = await openOn(chromium.browser);
+  const page = await openPage(chromium.browser);
   await typeLine(page, '1');
   await typeLine(page, 'uno');
   await expectScreen(page, entry(['uno']) + '\n\n' + pause, 'the pause');

@@ -15,7 +15,10 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { launch, LIMIT_MS, openPage, runAnswers, runNumber, waitForScreen, waitForState } from './browser.mjs';
+import {
+  changeOrWhile, inPage, launch, openPage, runAnswers, runNumber, until, waitForNoInstanceLeft, waitForScreen,
+  waitForState,
+} from './browser.mjs';
 
 const [RIGHE, LARGHEZZA] = (process.env.VOCI_TABLE_SHAPE || '5x30').split('x').map(Number);
 const AXE = path.join(process.env.VOCI_WEB_MODULES, 'axe-core', 'axe.min.js');
@@ -78,35 +81,22 @@ async function hexRows(page) {
 }
 
 // Waits until check(picture) holds; on timeout, fails showing the picture.
-async function waitForPicture(page, check, what) {
-  const deadline = Date.now() + LIMIT_MS;
-  for (;;) {
-    const shown = await picture(page);
-    if (check(shown)) return shown;
-    if (Date.now() > deadline)
-      throw new Error(`waited ${LIMIT_MS} ms for ${what}; the picture was:\n${JSON.stringify(shown, null, 1)}`);
-    await page.evaluate(() => new Promise((resolve) => {
-      const watch = new MutationObserver(() => {
-        watch.disconnect();
-        resolve();
-      });
-      watch.observe(document.getElementById('tabella'), { childList: true, subtree: true, characterData: true,
-                                                          attributes: true });
-      setTimeout(() => {
-        watch.disconnect();
-        resolve();
-      }, 500);
-    }));
-  }
+function waitForPicture(page, check, what) {
+  let shown;
+  return until(async () => {
+    shown = await picture(page);
+    return check(shown) ? shown : false;
+  }, what, { between: () => page.evaluate(changeOrWhile, '#tabella', true),
+             shown: () => `the picture was:\n${JSON.stringify(shown, null, 1)}` });
 }
 
 // The addresses on the pointer's lines: main's voci, what the last lending
 // call received, and the row handed to the read with its address as passed.
 function addresses(shown) {
   const text = shown.pointer.join('\n');
-  const main = /voci nel main: (\d+)/.exec(text);
+  const main = /voci del main è all'indirizzo (\d+)/.exec(text);
   const lent = /(carica|visualizza)\(voci, (-?\d+)\) (?:riceve|ha ricevuto) voci = (\d+)/.exec(text);
-  const row = /riga (\d+) (in scrittura|scritta): voci\[(\d+)\] = (\d+) \+ (\d+) × (\d+) = (\d+) · leggi_parola (?:riceve|ha ricevuto) (\d+), (\d+) byte/.exec(text);
+  const row = /riga (\d+) (in scrittura|scritta): voci\[(\d+)\] = (\d+) \+ (\d+) × (\d+) = (\d+) · leggi_parola (?:riceve|ha ricevuto) l'indirizzo (\d+) e la dimensione: (\d+) byte/.exec(text);
   return {
     main: main && Number(main[1]),
     lent: lent && { by: lent[1], count: Number(lent[2]), voci: Number(lent[3]) },
@@ -157,9 +147,9 @@ test('2, caffè, mondo: the words\' bytes land in rows 1 and 2 as they are read,
   let shown = await waitForPicture(page, (s) => s.rows.length === RIGHE, 'the table');
   assert.equal(shown.columns, LARGHEZZA);
   assert.deepEqual(await hexRows(page), Array(RIGHE).fill(zeros(LARGHEZZA)));
-  assert.match(shown.note, /a zero/);
+  assert.match(shown.note, /contengono solo zeri/);
   // Read once main has made it: not what the start-up code left at its place.
-  assert.doesNotMatch(shown.note, /Dopo il NUL|Riga piena|conteggio/);
+  assert.doesNotMatch(shown.note, /Dopo il NUL|Riga piena|meno di prima/);
   const main = addresses(shown).main;
   assert.ok(main > 0);
   await setHex(page, true);
@@ -200,7 +190,7 @@ test('2, caffè, mondo: the words\' bytes land in rows 1 and 2 as they are read,
   assert.deepEqual(passed, [main, main + LARGHEZZA, main]);
   // Both came with the same word, and both notes stay in view.
   assert.match(shown.note, /Dopo il NUL restano/);
-  assert.match(shown.note, /conteggio più piccolo/);
+  assert.match(shown.note, /le voci sono meno di prima/);
 
   // Without hex: letters, è as one cell two bytes wide, \0 for the NULs.
   await setHex(page, false);
@@ -234,8 +224,8 @@ test('the notes: each of what only memory shows gets its line the first time it 
   await press(page, 'Enter');
   await waitForScreen(page, (rows) => rows.some((row) => row.includes('Vuoi riprovare')));
   const seen = notes.join('\n');
-  for (const [what, pattern] of [['rows still zero', /azzerate "= \{\}"/], ['a full row', /Riga piena/],
-                                 ['left-overs', /Dopo il NUL restano/], ['rows left alone', /conteggio più piccolo/]])
+  for (const [what, pattern] of [['rows still zero', /azzerate «= \{\}»/], ['a full row', /Riga piena/],
+                                 ['left-overs', /Dopo il NUL restano/], ['rows left alone', /le voci sono meno di prima/]])
     assert.match(seen, pattern, `no note on ${what}`);
   await page.close();
 });
@@ -300,28 +290,24 @@ test('one button hides the picture, and the choice is remembered; a hidden pictu
 
   // Where storage is refused, as in some pages opened from a file, the
   // picture still shows and hides.
-  const refused = await (await fresh()).newPage();
-  await refused.evaluateOnNewDocument(() => {
-    Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('refused', 'SecurityError'); } });
+  const refused = await openPage(await fresh(), {
+    prepare: (page) => page.evaluateOnNewDocument(() => {
+      Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('refused', 'SecurityError'); } });
+    }),
   });
-  await refused.goto((await import('./browser.mjs')).PAGE_URL, { waitUntil: 'load' });
-  await waitForScreen(refused, (rows) => rows.some((r) => r.includes('Digita il nunmero')));
   assert.equal(await refused.$eval('#tabella-corpo', (e) => e.hidden), false);
   await refused.click('#tabella-mostra');
   assert.equal(await refused.$eval('#tabella-corpo', (e) => e.hidden), true);
   await refused.close();
 });
 
-test('on a projector at 1024 by 768 the terminal and the whole picture are in view without scrolling',
+test('on a projector at 1024 by 768 the terminal and the whole table of bytes are in view without scrolling',
      async () => {
-  const page = await (await fresh()).newPage();
-  await page.setViewport({ width: 1024, height: 768 });
-  await page.goto((await import('./browser.mjs')).PAGE_URL, { waitUntil: 'load' });
-  await waitForScreen(page, (rows) => rows.some((r) => r.includes('Digita il nunmero')));
+  const page = await openPage(await fresh(), { viewport: { width: 1024, height: 768 } });
   await typeLine(page, '2');
   await typeLine(page, 'caffè');
   await waitForPicture(page, (s) => addresses(s).row?.index === 1, 'row 2 being written');
-  const boxes = await page.evaluate(() => ['terminale', 'tabella'].map((id) => {
+  const boxes = await page.evaluate(() => ['terminale', 'tabella-byte'].map((id) => {
     const box = document.getElementById(id).getBoundingClientRect();
     return { id, top: box.top, left: box.left, bottom: box.bottom, right: box.right };
   }));
@@ -332,45 +318,178 @@ test('on a projector at 1024 by 768 the terminal and the whole picture are in vi
   await page.close();
 });
 
-test('an answers file: the table as it stands at the end; "Avanti" runs the file again to the next word, ' +
-     'one word at a time', async () => {
+test('an answers file: the table as main left it at the end, and main said to be over; "Avanti" stops at ' +
+     'every read with the source marking its statement; "Indietro" goes back one; past the last read the page ' +
+     'says the run is over', async () => {
   const answers = path.join(scratch, 'risposte.txt');
   fs.writeFileSync(answers, '2\ncaffè\nmondo\ns\n1\nre\nn\n');
   const page = await openPage(await fresh());
   assert.equal(await page.$eval('#tabella-avanti', (b) => b.disabled), true);
   await runAnswers(page, answers);
-  // Drawn at the end, before any control is touched.
   const end = await waitForPicture(page, (s) => s.rows.length === RIGHE, 'the table at the end of the file');
   assert.deepEqual(end.rows[1].cells.slice(0, 6).map((c) => c.shown), ['m', 'o', 'n', 'd', 'o', '\\0']);
-  assert.ok(end.rows[0].cells.some((c) => c.classes.includes('avanzo')), 'no left-overs at the end of the file');
-  let rows = await hexRows(page);
-  assert.deepEqual(rows.slice(0, 2), [rowOf('re', hex('fè')), rowOf('mondo')]);
+  assert.match(end.note, /Il main è terminato: la tabella voci non esiste più/);
+  assert.deepEqual((await hexRows(page)).slice(0, 2), [rowOf('re', hex('fè')), rowOf('mondo')]);
 
-  // Each "Avanti": the next word lands, and the file stops there.
-  const steps = [
-    [rowOf('caffè'), zeros(LARGHEZZA)],
-    [rowOf('caffè'), rowOf('mondo')],
-    [rowOf('re', hex('fè')), rowOf('mondo')],
-  ];
-  for (const [i, expected] of steps.entries()) {
+  const statements = [/leggi_numero/, /leggi_parola/, /leggi_parola/, /attendi_tasto/, /std::cin >> risposta/,
+                      /leggi_numero/, /leggi_parola/, /attendi_tasto/, /std::cin >> risposta/, /attendi_tasto/];
+  const prompts = [/Digita il nunmero delle voci che vuoi inserire :$/, /Inserisci il 1 dato :$/,
+                   /Inserisci il 2 dato :$/, /Premere un tasto per continuare \. \. \.$/, /Vuoi riprovare \? < s \/ n >$/];
+  const stopped = (n) => inPage(page, `read ${n}`, (n) => document.getElementById('tabella-passo').textContent
+    .startsWith(`Lettura ${n}:`), n);
+  const marked = () => page.$eval('#sorgente-testo .in-corso', (e) => e.textContent);
+  const lastRow = async () => (await (await import('./browser.mjs')).screen(page)).filter((r) => r.trim()).pop();
+  await page.click('#tabella-avanti');
+  for (const [i, statement] of statements.entries()) {
+    await stopped(i + 1).catch(async (e) => {
+      throw new Error(`read ${i + 1}: ${await page.$eval('#tabella-passo', (p) => p.textContent)} ${e}`);
+    });
+    assert.match(await marked(), statement, `read ${i + 1}`);
+    if (i < prompts.length) {
+      await waitForScreen(page, (rows) => prompts[i].test(rows.filter((r) => r.trim()).pop() ?? ''), `prompt ${i + 1}`);
+      assert.match(await lastRow(), prompts[i]);
+    }
+    if (i === 2) {
+      // At the second word's read, the first word is in its row; one back,
+      // at the first word's, it is not yet.
+      assert.deepEqual((await hexRows(page)).slice(0, 2), [rowOf('caffè'), zeros(LARGHEZZA)]);
+      await page.click('#tabella-indietro');
+      await stopped(2);
+      assert.deepEqual((await hexRows(page)).slice(0, 2), [zeros(LARGHEZZA), zeros(LARGHEZZA)]);
+      assert.ok((await picture(page)).rows[0].classes.includes('in-scrittura'));
+      await page.click('#tabella-avanti');
+      await stopped(3);
+      assert.deepEqual((await hexRows(page)).slice(0, 2), [rowOf('caffè'), zeros(LARGHEZZA)]);
+    }
     await page.click('#tabella-avanti');
-    const shown = await waitForPicture(page, (s) => addresses(s).row?.state === 'scritta' &&
-                                         addresses(s).row.index === [0, 1, 0][i] &&
-                                         (i !== 2 || addresses(s).lent.count === 1), `step ${i + 1}`);
-    rows = await hexRows(page);
-    assert.deepEqual(rows.slice(0, 2), expected, `after step ${i + 1}`);
-    assert.ok((await page.$eval('#stato', (stato) => stato.textContent)).startsWith('In corso'),
-              `the file ran past word ${i + 1}`);
-    assert.equal(addresses(shown).row.passed, addresses(shown).main + addresses(shown).row.index * LARGHEZZA);
   }
-  const run = await runNumber(page);
-  await page.click('#tabella-avanti');
-  await waitForState(page, 'finito', run);
-  // Another file chosen while a step waits ends that run cleanly.
-  await page.click('#tabella-avanti');
-  await waitForPicture(page, (s) => addresses(s).row?.state === 'scritta', 'the first step again');
-  await runAnswers(page, answers);
-  await page.waitForFunction(() => document.documentElement.dataset.vive === '0',
-                             { timeout: LIMIT_MS, polling: 'mutation' });
+  await inPage(page, 'the end of main', () => /terminato/.test(document.getElementById('tabella-passo').textContent));
+  assert.equal(await page.$eval('#tabella-avanti', (b) => b.disabled), true, 'Avanti past the end');
+  assert.match((await picture(page)).note, /Il main è terminato/);
+  await page.click('#tabella-indietro');
+  await stopped(10);
+  await page.close();
+});
+
+// The program's notes, from the test's side: the module's own memory and
+// exports, kept by the instance watcher that openPage installs.
+const lastCall = (page) => page.evaluate(() => {
+  const modulo = window.vociIstanze.moduli[window.vociIstanze.moduli.length - 1];
+  const at = modulo._voci_tabella_ultimo();
+  const [voci, numero, chi, finito, riga, dimensione, letta] = new Int32Array(modulo.HEAP32.buffer, at, 7);
+  return { voci, numero, chi, finito, riga, dimensione, letta };
+});
+
+for (const [wait, keys] of [
+  ['the count', []],
+  ['a word', ['3', 'abcdefgh']],
+  ['the pause', ['1', 'ciao']],
+  ['the answer', ['1', 'ciao', null]],
+  ['the closing pause', ['1', 'ciao', null, 'n']],
+]) {
+  test(`Ctrl+C at ${wait}: the program ends there, making no call of its own, and the picture stays as it ` +
+       'was at the interrupt', async () => {
+    const page = await openPage(await fresh());
+    await setHex(page, true);
+    for (const key of keys) {
+      if (key === null) await press(page, 'Enter');
+      else await typeLine(page, key);
+    }
+    // The program waits at the read: the picture has come to it.
+    await waitForScreen(page, (rows) => /(:|>|\. \. \.)$/.test(rows.filter((r) => r.trim()).pop() ?? ''));
+    const before = await lastCall(page);
+    await page.click('#terminale');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('c');
+    await page.keyboard.up('Control');
+    await waitForNoInstanceLeft(page);
+    const after = await lastCall(page);
+    assert.deepEqual(after, before, 'the program went on after Ctrl+C');
+    const shown = await picture(page);
+    assert.match(shown.note, /Programma interrotto con Ctrl\+C/);
+    assert.doesNotMatch(shown.pointer.join('\n'), /visualizza\(voci, 3\)|riga [2-5] scritta/);
+    // Nothing more is drawn: the hex switch redraws the same picture.
+    const html = await page.$eval('#tabella', (e) => e.innerHTML);
+    await setHex(page, false);
+    await setHex(page, true);
+    assert.equal(await page.$eval('#tabella', (e) => e.innerHTML), html);
+    await page.close();
+  });
+}
+
+// Sizes, measured: the picture's lines at a desk; on a phone the letters of
+// the terminal upright and turned, the sign that the bytes scroll, and the row
+// being written in view with the keyboard up. Screenshots for the eye go to
+// VOCI_SCREENSHOTS, if given.
+test('sizes: the picture\'s lines at least 14 px at a desk; a phone upright is asked to turn, and turned reads ' +
+     'the terminal at 12 px or more; the bytes say they scroll; with the keyboard up the row being written is ' +
+     'in view, under the cursor\'s row', async () => {
+  const shots = process.env.VOCI_SCREENSHOTS;
+  const sizes = (page) => page.evaluate(() => {
+    const px = (sel) => [...document.querySelectorAll(sel)].map((e) => parseFloat(getComputedStyle(e).fontSize));
+    const row = document.querySelector('#terminale .xterm-rows > div');
+    const shown = (id) => { const e = document.getElementById(id); return !e.hidden && e.offsetHeight > 0; };
+    return {
+      picture: Math.min(...px('#tabella-byte td, #tabella-byte th, #tabella-puntatore p, #tabella-nota p, ' +
+                              '#tabella-chiave li, #sorgente-testo, #tabella-passo')),
+      terminal: parseFloat(getComputedStyle(row).fontSize),
+      turn: shown('gira'),
+      scrolls: shown('tabella-scorre-segno'),
+    };
+  });
+  const run = async (page) => {
+    await typeLine(page, '2');
+    await typeLine(page, 'caffè');
+    await waitForPicture(page, (s) => addresses(s).row?.index === 1 && s.rows[1].classes.includes('in-scrittura'),
+                         'row 2 being written');
+  };
+  for (const [name, viewport, check] of [
+    ['1366x768', { width: 1366, height: 768 }, (s) => {
+      assert.ok(s.picture >= 14, `picture lines of ${s.picture} px at a desk`);
+      assert.ok(!s.turn && !s.scrolls, `at a desk: ${JSON.stringify(s)}`);
+    }],
+    ['820x1180', { width: 820, height: 1180, isMobile: true, hasTouch: true, deviceScaleFactor: 2 }, (s) => {
+      assert.ok(s.terminal >= 12 && !s.turn, `a tablet upright: ${JSON.stringify(s)}`);
+    }],
+    ['360x800', { width: 360, height: 800, isMobile: true, hasTouch: true, deviceScaleFactor: 3 }, (s) => {
+      assert.ok(s.terminal < 12 && s.turn, `a phone upright is not asked to turn: ${JSON.stringify(s)}`);
+      assert.ok(s.scrolls, 'no sign that the bytes scroll on a phone');
+    }],
+    ['800x360', { width: 800, height: 360, isMobile: true, hasTouch: true, deviceScaleFactor: 3 }, (s) => {
+      assert.ok(s.terminal >= 12 && !s.turn, `a phone turned: ${JSON.stringify(s)}`);
+    }],
+  ]) {
+    const page = await openPage(await fresh(), { viewport });
+    await run(page);
+    const measured = await sizes(page);
+    console.log(`${name}: ${JSON.stringify(measured)}`);
+    check(measured);
+    if (shots) await page.screenshot({ path: path.join(shots, `tabella-${name}.png`) });
+    await page.close();
+  }
+
+  // A phone with its keyboard up: what is seen is the top 300 px.
+  const page = await openPage(await fresh(), { viewport: { width: 360, height: 300, isMobile: true, hasTouch: true,
+                                                          deviceScaleFactor: 3 } });
+  await run(page);
+  await page.focus('#riga');
+  await page.keyboard.type('mon');
+  const seen = await page.evaluate(() => {
+    const v = window.visualViewport;
+    const strip = document.getElementById('tabella-striscia');
+    const s = strip.getBoundingClientRect();
+    const c = document.getElementById('riga').getBoundingClientRect();
+    return {
+      hidden: strip.hidden, top: s.top, bottom: s.bottom, viewTop: v.offsetTop, viewBottom: v.offsetTop + v.height,
+      cursorBottom: c.bottom, rows: [...strip.querySelectorAll('tr')].map((tr) => tr.textContent),
+    };
+  });
+  assert.ok(!seen.hidden && seen.top >= seen.viewTop && seen.bottom <= seen.viewBottom + 1,
+            `the strip is not in view: ${JSON.stringify(seen)}`);
+  assert.ok(seen.cursorBottom <= seen.top + 1, `the strip covers the cursor's row: ${JSON.stringify(seen)}`);
+  assert.equal(seen.rows.length, 2);
+  assert.match(seen.rows[0], /^riga 1caffè/);
+  assert.match(seen.rows[1], /^riga 2/);
+  if (shots) await page.screenshot({ path: path.join(shots, 'tabella-360x300-tastiera.png') });
   await page.close();
 });

@@ -12,9 +12,11 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { catchDownloads, launch, saveOutput, waitForScreen, waitForState } from './browser.mjs';
 import {
-  closing, devices, engineEdit, entry, expectScreen, listing, openOn, pause, softKey, softType, title,
+  catchDownloads, inPage, launch, openPage, saveOutput, waitForScreen, waitForRow, waitForState,
+} from './browser.mjs';
+import {
+  closing, devices, engineEdit, entry, expectScreen, listing, pause, softKey, softType, title,
 } from './dialogue.mjs';
 
 let chromium, session, downloads;
@@ -29,7 +31,7 @@ after(async () => {
 });
 
 async function onPhone(device = devices.phone390) {
-  const page = await openOn(chromium.browser, { viewport: device });
+  const page = await openPage(chromium.browser, { viewport: device });
   return { page, input: await page.createCDPSession() };
 }
 
@@ -216,10 +218,10 @@ test('a tap on the terminal opens the keyboard on the answer', async () => {
     await page.evaluate(() => document.activeElement?.blur());
     const box = await (await page.$('#terminale')).boundingBox();
     await page.touchscreen.tap(box.x + box.width * x, box.y + box.height * y);
-    await page.waitForFunction(editable, { timeout: 30000 });
+    await inPage(page, `the answer to take the keys after a tap at ${x}, ${y}`, editable);
   }
   await softLine(page, input, '0');
-  await waitForScreen(page, (rows) => rows.some((row) => row.startsWith('Premere un tasto')), 'the pause');
+  await waitForRow(page, 'Premere un tasto', 'the pause');
   await page.close();
 });
 
@@ -259,7 +261,7 @@ for (const name of ['phone360', 'phone390']) {
     await expectFits(page, 'the title');
     await softLine(page, input, '5');
     for (const word of ['uno', 'due', 'tre', 'quattro', 'cinque']) await softLine(page, input, word);
-    await waitForScreen(page, (rows) => rows.some((row) => row.startsWith('Premere un tasto')), 'the pause');
+    await waitForRow(page, 'Premere un tasto', 'the pause');
     await expectFits(page, 'the pause');
     await softType(input, 'x');
     await expectScreen(page, listing(['uno', 'due', 'tre', 'quattro', 'cinque']), 'the listing');
