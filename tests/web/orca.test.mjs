@@ -168,7 +168,8 @@ test('each control is reached by Tab and by Shift+Tab, in both directions, and s
   await browser.run(() => document.getElementById('riga').focus());
   await untilFocused('riga', 'the answer');
   const controls = [['tabella-mostra', 'tabella'], ['tabella-esa', 'esadecimale'], ['tabella-scorre', 'byte della tabella'],
-                    ['apri', 'Apri un file di risposte'], ['salva', "Salva l'uscita"], ['ricomincia', 'Ricomincia']];
+                    ['SUMMARY', 'Il sorgente'], ['sorgente-testo', 'src/voci.cpp'], ['apri', 'Apri un file di risposte'],
+                    ['salva', "Salva l'output"], ['ricomincia', 'Ricomincia']];
   for (const [id, name] of controls) t.diagnostic(`Tab -> ${await pressAndHear(['Tab'], id, [name], id)}`);
   // Out of the page, to the browser's own controls (or, in a browser with
   // none to go to, round to the page's first), and back: the first control
