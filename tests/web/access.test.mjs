@@ -11,7 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { catchDownloads, inPage, launch, openPage, runNumber, waitForState } from './browser.mjs';
+import { catchDownloads, inPage, launch, LIMIT_MS, openPage, runNumber, waitForState } from './browser.mjs';
 import { closing, devices, entry, expectScreen, listing, pause, title, typeLine } from './dialogue.mjs';
 
 const axeSource = fs.readFileSync(path.join(process.env.VOCI_WEB_MODULES, 'axe-core', 'axe.min.js'), 'utf8');
