@@ -13,10 +13,7 @@ import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
 
 const web = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'console', 'web');
-// parlato.js writes its lines as paragraphs into its region; here they are
-// only counted.
-const document = { createElement: () => ({ textContent: '' }) };
-const context = vm.createContext({ TextEncoder, TextDecoder, Uint8Array, document });
+const context = vm.createContext({ TextEncoder, TextDecoder, Uint8Array });
 for (const script of ['lettere.js', 'lettore.js', 'linea.js', 'parlato.js', 'uscita.js'])
   vm.runInContext(fs.readFileSync(path.join(web, script), 'utf8'), context);
 
@@ -36,8 +33,9 @@ const bytes = (text) => (typeof text === 'string' ? Buffer.from(text, 'utf8') : 
 function reading() {
   let echoed = '';
   const linea = context.creaLinea({ eco: (text) => (echoed += text), interrompi: () => {}, misura });
-  const region = { children: 0, replaceChildren() { this.children = 0; }, appendChild() { ++this.children; } };
-  const parlato = context.creaParlato(region);
+  // What parlato.js hands the screen reader, one piece at each wait.
+  const announced = [];
+  const parlato = context.creaParlato((text) => announced.push(text));
   const events = [];
   const record = {
     testo(letters, raw) {
@@ -67,7 +65,7 @@ function reading() {
       const said = [...parlato.di()];
       linea.digita('\t\x7f');
       const erased = echoed.split('\b \b').length - 1;
-      return { said, erased, cleared: region.children, events, saved: Buffer.concat(saved) };
+      return { said, erased, announced, events, saved: Buffer.concat(saved) };
     },
   };
 }
@@ -132,8 +130,8 @@ test('the screens either side of a sequence cut right after ESC [', () => {
   assert.deepEqual(r.say(), ['prima']);
   r.write(bytes('2Jdopo : '));
   assert.deepEqual(r.say(), ['dopo :']);
-  const { cleared } = r.end();
-  assert.equal(cleared, 1, 'the region does not hold the new screen alone');
+  const { announced } = r.end();
+  assert.deepEqual(announced, ['prima', 'dopo :'], 'the new screen is not said alone');
 });
 
 // The letters' bytes as they came, an invalid one included: what the saved
