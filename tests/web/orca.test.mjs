@@ -76,6 +76,8 @@ const said = () => desktop.speech.said;
 // and says what Orca said, and is reported as to do, not passed.
 const NOT_YET = {
   dialogue: {
+    chromium: 'now and then Orca says the focused field again, at the first letter typed or at the pause\'s key ' +
+              '(3 runs of 6 on a busy machine)',
     firefox: 'Orca says the two fields before the focused one again at each screen',
     webkit: 'a screen is now and then not said (the closing screen, in one run of two)',
   },
