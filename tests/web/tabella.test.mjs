@@ -318,17 +318,23 @@ test('on a projector at 1024 by 768 the terminal and the whole table of bytes ar
   await page.close();
 });
 
+// The frame line's answer: as read, and as tolower returned it.
+const RISPOSTA = (letta, dopo) => new RegExp(`main: risposta letta = '${letta}' \\(${letta.charCodeAt(0)}\\), ` +
+  `dopo tolower = '${dopo}' \\(${dopo.charCodeAt(0)}\\) \\(l'argomento e il risultato della chiamata di tolower\\)`);
+
 test('an answers file: the table as main left it at the end, and main said to be over; "Avanti" stops at ' +
      'every read with the source marking its statement; "Indietro" goes back one; past the last read the page ' +
      'says the run is over', async () => {
   const answers = path.join(scratch, 'risposte.txt');
-  fs.writeFileSync(answers, '2\ncaffè\nmondo\ns\n1\nre\nn\n');
+  // An upper-case answer: main goes on, because tolower makes it lower case.
+  fs.writeFileSync(answers, '2\ncaffè\nmondo\nS\n1\nre\nn\n');
   const page = await openPage(await fresh());
   assert.equal(await page.$eval('#tabella-avanti', (b) => b.disabled), true);
   await runAnswers(page, answers);
   const end = await waitForPicture(page, (s) => s.rows.length === RIGHE, 'the table at the end of the file');
   assert.deepEqual(end.rows[1].cells.slice(0, 6).map((c) => c.shown), ['m', 'o', 'n', 'd', 'o', '\\0']);
   assert.match(end.note, /Il main è terminato: la tabella voci non esiste più/);
+  assert.match(end.pointer.join('\n'), RISPOSTA('n', 'n'), 'the last answer, kept at main\'s return');
   assert.deepEqual((await hexRows(page)).slice(0, 2), [rowOf('re', hex('fè')), rowOf('mondo')]);
 
   const statements = [/leggi_numero/, /leggi_parola/, /leggi_parola/, /attendi_tasto/, /std::cin >> risposta/,
@@ -349,6 +355,12 @@ test('an answers file: the table as main left it at the end, and main said to be
       await waitForScreen(page, (rows) => prompts[i].test(rows.filter((r) => r.trim()).pop() ?? ''), `prompt ${i + 1}`);
       assert.match(await lastRow(), prompts[i]);
     }
+    // main's answer before and after tolower, from the call of tolower: none
+    // before the first answer's read, then the last answer's until the next.
+    const frame = (await picture(page)).pointer.join('\n');
+    const answer = i < 4 ? null : i < 8 ? ['S', 's'] : ['n', 'n'];
+    if (answer) assert.match(frame, RISPOSTA(...answer), `read ${i + 1}`);
+    else assert.doesNotMatch(frame, /risposta/, `read ${i + 1}`);
     if (i === 2) {
       // At the second word's read, the first word is in its row; one back,
       // at the first word's, it is not yet.
