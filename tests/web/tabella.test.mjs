@@ -105,6 +105,10 @@ function addresses(shown) {
   };
 }
 
+// The frame line's answer: as read, and as tolower returned it.
+const RISPOSTA = (letta, dopo) => new RegExp(`main: risposta letta = '${letta}' \\(${letta.charCodeAt(0)}\\), ` +
+  `dopo tolower = '${dopo}' \\(${dopo.charCodeAt(0)}\\) \\(l'argomento e il risultato della chiamata di tolower\\)`);
+
 // Keys go to the terminal: a click on the picture's controls takes the focus.
 async function typeLine(page, text) {
   await page.click('#terminale');
@@ -169,8 +173,10 @@ test('2, caffè, mondo: the words\' bytes land in rows 1 and 2 as they are read,
   assert.equal(addresses(shown).lent.voci, main);
   assert.equal(addresses(shown).lent.count, 2);
 
-  // Second pass: 1, re.
-  await typeLine(page, 's');
+  // Second pass, asked for in upper case: main's answer as typed, and as
+  // tolower makes it, which is what keeps main going.
+  await typeLine(page, 'S');
+  await waitForPicture(page, (s) => RISPOSTA('S', 's').test(s.pointer.join('\n')), 'the answer S, then s');
   await typeLine(page, '1');
   await typeWord(page, 're', 0, passed);
   await press(page, 'Enter');
@@ -198,6 +204,11 @@ test('2, caffè, mondo: the words\' bytes land in rows 1 and 2 as they are read,
   assert.deepEqual(shown.rows[0].cells.slice(0, 6).map((c) => [c.shown, c.span]),
                    [['r', 1], ['e', 1], ['\\0', 1], ['f', 1], ['è', 2], ['\\0', 1]]);
   assert.deepEqual(shown.rows[1].cells.slice(0, 6).map((c) => c.shown), ['m', 'o', 'n', 'd', 'o', '\\0']);
+  // An accented answer: main reads one byte of its two, which tolower leaves
+  // as it is, and the run ends.
+  await typeLine(page, 'È');
+  await waitForPicture(page, (s) => /main: risposta letta = byte C3 \(195\), dopo tolower = byte C3 \(195\)/
+    .test(s.pointer.join('\n')), 'the answer\'s first byte, C3, before and after tolower');
   await page.close();
 });
 
@@ -317,10 +328,6 @@ test('on a projector at 1024 by 768 the terminal and the whole table of bytes ar
   }
   await page.close();
 });
-
-// The frame line's answer: as read, and as tolower returned it.
-const RISPOSTA = (letta, dopo) => new RegExp(`main: risposta letta = '${letta}' \\(${letta.charCodeAt(0)}\\), ` +
-  `dopo tolower = '${dopo}' \\(${dopo.charCodeAt(0)}\\) \\(l'argomento e il risultato della chiamata di tolower\\)`);
 
 test('an answers file: the table as main left it at the end, and main said to be over; "Avanti" stops at ' +
      'every read with the source marking its statement; "Indietro" goes back one; past the last read the page ' +
