@@ -13,7 +13,6 @@
 'use strict';
 
 function creaParlato(annuncia) {
-  let nuovoSchermo = false; // the screen was cleared since the last di()
   let righe = []; // complete lines not yet said
   let corrente = ''; // the line being written
 
@@ -33,7 +32,6 @@ function creaParlato(annuncia) {
     },
     // A new screen: what the old one held and was not said is not said now.
     pulito() {
-      nuovoSchermo = true;
       righe = [];
       corrente = '';
     },
@@ -43,7 +41,6 @@ function creaParlato(annuncia) {
     if (corrente.length > 0) aCapo();
     const dette = righe.map((riga) => riga.replace(/\s+/g, ' ').trim()).filter((riga) => riga.length > 0);
     righe = [];
-    nuovoSchermo = false;
     if (dette.length > 0) annuncia(dette.join('\n'));
     return dette;
   }
@@ -52,7 +49,6 @@ function creaParlato(annuncia) {
     scritto,
     di,
     ricomincia() {
-      nuovoSchermo = false;
       righe = [];
       corrente = '';
     },

@@ -77,7 +77,9 @@ function creaTabella(sezione, azioni) {
                                                       'riga'), ' la riga che leggi_parola sta scrivendo'),
                           elemento('li', {}, elemento('span', { classe: 'campione riga-non-toccata', 'aria-hidden': 'true' },
                                                       'riga'), ' una riga che questo giro non ha toccato'));
-  const nota = elemento('div', { id: 'tabella-nota', role: 'status' });
+  // Not a live region: a note said as it comes would cut into the dialogue,
+  // which a screen reader hears first; the notes are read in the picture.
+  const nota = elemento('div', { id: 'tabella-nota' });
   // Wider than a phone's screen, the table scrolls in a box of its own, which
   // the keyboard can reach and scroll too; a sign says so while it can.
   const scorre = elemento('div', { id: 'tabella-scorre', tabindex: '0', role: 'region',

@@ -185,9 +185,11 @@ test('the answer field\'s name says each new screen and prompt, in plain words',
                                         'Vuoi riprovare ? < s / n >']);
   const text = (await spoken(page)).join('\n');
   assert.ok(!/[\t\u00a0\u2500-\u259f]/.test(text), 'layout or drawing characters in what is said');
-  assert.equal(await page.$$eval('[aria-live], [role=log], #stato[role]', (found) => found.length -
-                                 found.filter((e) => e.closest('#tabella')).length), 0,
-               'a live region of the page\'s says the dialogue a second time');
+  // Nothing else is live: the dialogue comes first, and once. Only the step
+  // line of a run stepped with "Avanti" speaks, in answer to that click.
+  assert.deepEqual(await page.$$eval('[aria-live], [role=log], [role=status], [role=alert], #stato[role]',
+                                     (found) => found.map((e) => e.id)), ['tabella-passo'],
+               'a live region of the page\'s cuts into the dialogue or says it a second time');
   await page.close();
 });
 

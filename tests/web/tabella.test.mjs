@@ -312,7 +312,11 @@ test('one button hides the picture, and the choice is remembered; a hidden pictu
   await refused.close();
 });
 
+// The exercise's own 5 by 30 table; a student's larger one (the 7 by 40 copy)
+// is wider than a projector's 1024 px at the picture's 14 px letters, and
+// scrolls in its box as on a phone.
 test('on a projector at 1024 by 768 the terminal and the whole table of bytes are in view without scrolling',
+     { skip: (RIGHE > 5 || LARGHEZZA > 30) && `a ${RIGHE} by ${LARGHEZZA} table is larger than the exercise's` },
      async () => {
   const page = await openPage(await fresh(), { viewport: { width: 1024, height: 768 } });
   await typeLine(page, '2');
