@@ -8,7 +8,7 @@
 //     the frame's size (read from its code, in the same object);
 //   - the linker names of carica and visualizza (their parameter's type, with
 //     the row width in it, is part of the name), of the read of one word, and
-//     of the clear screen, which the link wraps (console/web/tabella.cpp).
+//     of the clear screen, and the C library's tolower, which the link wraps (console/web/tabella.cpp).
 //
 //   node web_tabella.js VOCI_O OUT_DIR LLVM_DWARFDUMP LLVM_OBJDUMP LLVM_NM
 //
@@ -141,6 +141,9 @@ const leggiParola = undefinedSymbol(/^_Z\d+leggi_parolaR.*Pcm/, 'leggi_parola(is
 const pulisciSchermo = undefinedSymbol(/^_Z\d+pulisci_schermov$/, 'pulisci_schermo()');
 const leggiNumero = undefinedSymbol(/^_Z\d+leggi_numeroR/, 'leggi_numero(istream&, int&)');
 const attendiTasto = undefinedSymbol(/^_Z\d+attendi_tastov$/, 'attendi_tasto()');
+// The answer as read and as main keeps it: the argument and the result of
+// tolower, a call to the C library (a C name, not inlined at -Os).
+const tolower = undefinedSymbol(/^tolower$/, 'tolower(int)');
 // Where every byte the program writes goes (console/sistema.h); called from
 // another file than voci.cpp.
 const scriviUscita = '_Z13scrivi_uscitaPKcm';
@@ -197,7 +200,7 @@ const write = (name, text) => {
 // sides, and checked there at compile time.
 const ultimo = ['voci', 'numero', 'chi', 'finito', 'riga', 'dimensione', 'letta', 'numero_carica', 'carica_finita',
                 'schermi', 'giro', 'in_giro', 'attesa', 'numero_letto', 'numero_indirizzo', 'risposta_indirizzo',
-                'passi'];
+                'passi', 'tolower_chiamate', 'tolower_argomento', 'tolower_risultato'];
 const perRiga = ['giro', 'scritti', 'nul', 'parola'];
 write('tabella.json', JSON.stringify({
   righe, larghezza, main: { cornice: frame, voci: Number(place[1]) }, linee, parametro: tipoParametro, puntatore,
@@ -213,6 +216,7 @@ write('tabella_forma.h', [
   `#define VOCI_LEGGI_PAROLA "${leggiParola}"`,
   `#define VOCI_LEGGI_NUMERO "${leggiNumero}"`,
   `#define VOCI_ATTENDI_TASTO "${attendiTasto}"`,
+  `#define VOCI_TOLOWER "${tolower}"`,
   `#define VOCI_PULISCI_SCHERMO "${pulisciSchermo}"`,
   `#define VOCI_SCRIVI_USCITA "${scriviUscita}"`,
   '// The layout the page reads: each field at its place, 4 bytes each.',
@@ -223,5 +227,5 @@ write('tabella_forma.h', [
   `  static_assert(offsetof(T, righe) == ${4 * ultimo.length} && sizeof(T) == ${4 * (ultimo.length + perRiga.length * righe)}, "T")`,
   '',
 ].join('\n'));
-write('avvolte.rsp', [carica, visualizza, leggiParola, leggiNumero, attendiTasto, pulisciSchermo, scriviUscita]
+write('avvolte.rsp', [carica, visualizza, leggiParola, leggiNumero, attendiTasto, tolower, pulisciSchermo, scriviUscita]
   .map((s) => `--wrap=${s}`).join('\n') + '\n');

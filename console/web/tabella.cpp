@@ -3,8 +3,8 @@
 // visualizza(voci, numero), on their way in and out; each read of one word
 // into a row, with the row's address and size as carica passes them, and how
 // many bytes that read wrote; the count read, the pauses, the answer read;
-// and the screens. The linker puts these functions between caller and callee
-// (--wrap, in cmake/web.cmake), so the exercise's sources know nothing of
+// the answer before and after tolower; and the screens. The linker puts
+// these functions between caller and callee (--wrap, in cmake/web.cmake), so the exercise's sources know nothing of
 // them. The names, and the table's shape, come from voci.cpp's debug
 // information, in tabella_forma.h, made at build time.
 //
@@ -49,6 +49,9 @@ struct Ultimo {
     std::uint32_t numero_indirizzo;    // main's numero, as leggi_numero receives it
     std::uint32_t risposta_indirizzo;  // unused: the answer's read is not a call of its own
     std::int32_t passi;           // the reads the program has come to
+    std::int32_t tolower_chiamate;   // main's calls of tolower so far, on the answer
+    std::int32_t tolower_argomento;  // the last one's argument: the answer as read
+    std::int32_t tolower_risultato;  // and its result: what main keeps in risposta
     struct Riga {
         std::int32_t giro;        // the pass whose read last wrote the row, 0 none
         std::int32_t scritti;     // bytes that read wrote from the row's start
@@ -177,6 +180,8 @@ void leggi_parola_vera(std::istream& in, char* riga, std::size_t dimensione, con
     __asm__("__real_" VOCI_LEGGI_PAROLA);
 void leggi_parola_seguita(std::istream& in, char* riga, std::size_t dimensione, const Codifica& codifica)
     __asm__("__wrap_" VOCI_LEGGI_PAROLA);
+int tolower_vera(int c) __asm__("__real_" VOCI_TOLOWER);
+int tolower_seguita(int c) __asm__("__wrap_" VOCI_TOLOWER);
 void pulisci_schermo_vero() __asm__("__real_" VOCI_PULISCI_SCHERMO);
 void pulisci_schermo_seguito() __asm__("__wrap_" VOCI_PULISCI_SCHERMO);
 Esito leggi_numero_vera(std::istream& in, int& numero) __asm__("__real_" VOCI_LEGGI_NUMERO);
@@ -263,6 +268,20 @@ void attendi_tasto_seguito()
     }
     ultimo.attesa = nessuna;
     cambiato();
+}
+
+// The link sends every call of tolower here, the C library's own too: only
+// the one between the listing and the next screen is main's, on the answer.
+int tolower_seguita(int c)
+{
+    const int risultato = tolower_vera(c);
+    if (risposta_prossima) {
+        ++ultimo.tolower_chiamate;
+        ultimo.tolower_argomento = c;
+        ultimo.tolower_risultato = risultato;
+        cambiato();
+    }
+    return risultato;
 }
 
 void scrivi_uscita_seguita(const char* dati, std::size_t quanti)

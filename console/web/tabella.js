@@ -217,6 +217,10 @@ function creaTabella(sezione, azioni) {
     return celle;
   }
 
+  // A char as main holds it, with its code: a byte of no printable letter by
+  // its hex.
+  const carattere = (c) => `${stampabile(c) ? `'${String.fromCharCode(c)}'` : `byte ${esa(c)}`} (${c})`;
+
   // Addresses in decimal, so that the sum of the lesson reads as a sum.
   const indirizzo = (numero) => String(numero);
 
@@ -428,6 +432,10 @@ function creaTabella(sezione, azioni) {
       }
       const variabili = [];
       if (s.numero !== null) variabili.push(`main: numero = ${s.numero} (all'indirizzo che riceve leggi_numero)`);
+      if (u[CAMPO.tolower_chiamate] > 0) {
+        variabili.push(`main: risposta letta = ${carattere(u[CAMPO.tolower_argomento])}, dopo tolower = ` +
+                       `${carattere(u[CAMPO.tolower_risultato])} (l'argomento e il risultato della chiamata di tolower)`);
+      }
       if (chi === 1 && !caricaFinita && rigaLetta && Number.isInteger(indice)) {
         variabili.push(`carica: numero = ${numeroGiro}, i = ${indice} (dall'indirizzo che riceve leggi_parola)`);
       } else if (chi) {

@@ -105,6 +105,10 @@ function addresses(shown) {
   };
 }
 
+// The frame line's answer: as read, and as tolower returned it.
+const RISPOSTA = (letta, dopo) => new RegExp(`main: risposta letta = '${letta}' \\(${letta.charCodeAt(0)}\\), ` +
+  `dopo tolower = '${dopo}' \\(${dopo.charCodeAt(0)}\\) \\(l'argomento e il risultato della chiamata di tolower\\)`);
+
 // Keys go to the terminal: a click on the picture's controls takes the focus.
 async function typeLine(page, text) {
   await page.click('#terminale');
@@ -169,8 +173,10 @@ test('2, caffè, mondo: the words\' bytes land in rows 1 and 2 as they are read,
   assert.equal(addresses(shown).lent.voci, main);
   assert.equal(addresses(shown).lent.count, 2);
 
-  // Second pass: 1, re.
-  await typeLine(page, 's');
+  // Second pass, asked for in upper case: main's answer as typed, and as
+  // tolower makes it, which is what keeps main going.
+  await typeLine(page, 'S');
+  await waitForPicture(page, (s) => RISPOSTA('S', 's').test(s.pointer.join('\n')), 'the answer S, then s');
   await typeLine(page, '1');
   await typeWord(page, 're', 0, passed);
   await press(page, 'Enter');
@@ -198,6 +204,11 @@ test('2, caffè, mondo: the words\' bytes land in rows 1 and 2 as they are read,
   assert.deepEqual(shown.rows[0].cells.slice(0, 6).map((c) => [c.shown, c.span]),
                    [['r', 1], ['e', 1], ['\\0', 1], ['f', 1], ['è', 2], ['\\0', 1]]);
   assert.deepEqual(shown.rows[1].cells.slice(0, 6).map((c) => c.shown), ['m', 'o', 'n', 'd', 'o', '\\0']);
+  // An accented answer: main reads one byte of its two, which tolower leaves
+  // as it is, and the run ends.
+  await typeLine(page, 'È');
+  await waitForPicture(page, (s) => /main: risposta letta = byte C3 \(195\), dopo tolower = byte C3 \(195\)/
+    .test(s.pointer.join('\n')), 'the answer\'s first byte, C3, before and after tolower');
   await page.close();
 });
 
@@ -326,13 +337,15 @@ test('an answers file: the table as main left it at the end, and main said to be
      'every read with the source marking its statement; "Indietro" goes back one; past the last read the page ' +
      'says the run is over', async () => {
   const answers = path.join(scratch, 'risposte.txt');
-  fs.writeFileSync(answers, '2\ncaffè\nmondo\ns\n1\nre\nn\n');
+  // An upper-case answer: main goes on, because tolower makes it lower case.
+  fs.writeFileSync(answers, '2\ncaffè\nmondo\nS\n1\nre\nn\n');
   const page = await openPage(await fresh());
   assert.equal(await page.$eval('#tabella-avanti', (b) => b.disabled), true);
   await runAnswers(page, answers);
   const end = await waitForPicture(page, (s) => s.rows.length === RIGHE, 'the table at the end of the file');
   assert.deepEqual(end.rows[1].cells.slice(0, 6).map((c) => c.shown), ['m', 'o', 'n', 'd', 'o', '\\0']);
   assert.match(end.note, /Il main è terminato: la tabella voci non esiste più/);
+  assert.match(end.pointer.join('\n'), RISPOSTA('n', 'n'), 'the last answer, kept at main\'s return');
   assert.deepEqual((await hexRows(page)).slice(0, 2), [rowOf('re', hex('fè')), rowOf('mondo')]);
 
   const statements = [/leggi_numero/, /leggi_parola/, /leggi_parola/, /attendi_tasto/, /std::cin >> risposta/,
@@ -353,6 +366,12 @@ test('an answers file: the table as main left it at the end, and main said to be
       await waitForScreen(page, (rows) => prompts[i].test(rows.filter((r) => r.trim()).pop() ?? ''), `prompt ${i + 1}`);
       assert.match(await lastRow(), prompts[i]);
     }
+    // main's answer before and after tolower, from the call of tolower: none
+    // before the first answer's read, then the last answer's until the next.
+    const frame = (await picture(page)).pointer.join('\n');
+    const answer = i < 4 ? null : i < 8 ? ['S', 's'] : ['n', 'n'];
+    if (answer) assert.match(frame, RISPOSTA(...answer), `read ${i + 1}`);
+    else assert.doesNotMatch(frame, /risposta/, `read ${i + 1}`);
     if (i === 2) {
       // At the second word's read, the first word is in its row; one back,
       // at the first word's, it is not yet.
