@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -82,17 +83,41 @@ protected:
     // keys_at_the_console: the test goes on to type at the console; with
     // standard input from a pipe it types nothing there, and wine's console
     // may leave the terminal as it is.
+    // A start that wine failed before the program ran (its line about the
+    // page shared with every process, or its server's reset connection, then
+    // status 1) is made once more, as support::run does.
     void start(const std::string& command, bool keys_at_the_console = true)
     {
-        enter("stty susp undef; echo left by the shell; " + command + "; printf '\\nstatus %s\\n' $?");
+        const std::string line = "stty susp undef; echo left by the shell; " + command + "; printf '\\nstatus %s\\n' $?";
+        enter(line);
         if (!keys_at_the_console)
             return;
         // Wine's console reads the keys itself, unechoed, once it has taken
         // the terminal, a moment after it shows its first screen; before, the
         // terminal would echo them and hold them for a line.
-        EXPECT_TRUE(support::poll_until(
-            limit, [&] { return (pane.settings().c_lflag & (ECHO | ICANON)) == 0; }, file_poll_interval))
-            << "wine's console did not take the terminal";
+        bool taken = false;
+        for (int attempt = 1; attempt <= 2 && !taken; ++attempt) {
+            bool not_started = false;
+            taken = support::poll_until(
+                limit,
+                [&] {
+                    if ((pane.settings().c_lflag & (ECHO | ICANON)) == 0)
+                        return true;
+                    const std::string screen = support::shown(pane.screen());
+                    not_started = screen.find("status 1") != std::string::npos &&
+                                  (screen.find("virtual_alloc_first_teb") != std::string::npos ||
+                                   screen.find("wine client error:0:") != std::string::npos);
+                    return not_started;
+                },
+                file_poll_interval) &&
+                !not_started;
+            if (!not_started)
+                break;
+            std::cerr << "wine did not start the program, and the start is made once more:\n"
+                      << support::shown(pane.screen()) << '\n';
+            enter(line);
+        }
+        EXPECT_TRUE(taken) << "wine's console did not take the terminal";
     }
 
     std::string voci() const
