@@ -82,6 +82,7 @@ const NOT_YET = {
     webkit: 'a screen is now and then not said (the closing screen, in one run of two)',
   },
   controls: {
+    chromium: 'once in a fresh clone\'s run the focus given to the answer stayed on the first control of the picture',
     firefox: 'Shift+Tab from the tab strip back into the page is not heard as Ricomincia',
     webkit: 'the first Tab from the answer is not heard as the hide button',
   },
