@@ -448,12 +448,10 @@ function heldOpen(file, groups) {
   return false;
 }
 
-// Xvfb on the first free display, told by the server itself (-displayfd), with
-// a cookie only this process's children know. The cookie's entry fits any
-// display (family "wild", no address, no number), so it is written before the
-// number is known.
-async function startX(keep) {
-  const folder = keep.folder;
+// An X authority file in the folder with a fresh cookie whose entry fits any
+// display (family "wild", no address, no number), so that it can be written
+// before the server says its number; its path.
+export function xauthority(folder) {
   const name = Buffer.from('MIT-MAGIC-COOKIE-1');
   const cookie = crypto.randomBytes(16);
   const u16 = (n) => {
@@ -464,6 +462,16 @@ async function startX(keep) {
   const authority = path.join(folder, 'Xauthority');
   fs.writeFileSync(authority, Buffer.concat([u16(0xffff), u16(0), u16(0), u16(name.length), name, u16(cookie.length), cookie]),
                    { mode: 0o600 });
+  return authority;
+}
+
+// Xvfb on the first free display, told by the server itself (-displayfd), with
+// a cookie only this process's children know. The cookie's entry fits any
+// display (family "wild", no address, no number), so it is written before the
+// number is known.
+async function startX(keep) {
+  const folder = keep.folder;
+  const authority = xauthority(folder);
   const x = spawn(process.env.VOCI_XVFB || 'Xvfb',
                   ['-displayfd', '3', '-auth', authority, '-nolisten', 'tcp', '-noreset', '-screen', '0', '1280x1024x24'],
                   { stdio: ['ignore', 'ignore', 'pipe', 'pipe'], detached: true });

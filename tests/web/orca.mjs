@@ -21,7 +21,6 @@
 // VOCI_WEBKIT_DRIVER.
 
 import { spawn, execFile } from 'node:child_process';
-import crypto from 'node:crypto';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -29,6 +28,7 @@ import path from 'node:path';
 import { createRequire } from 'node:module';
 
 import { LIMIT_MS, PAGE_URL } from './browser.mjs';
+import { xauthority } from './engines.mjs';
 
 const require = createRequire(path.join(process.env.VOCI_WEB_MODULES, 'x.js'));
 
@@ -131,16 +131,7 @@ function keeper() {
 // Xvfb on the first free display, told by the server itself, with a cookie
 // only this desktop's processes know (an entry that fits any display).
 async function startX(folder, env) {
-  const name = Buffer.from('MIT-MAGIC-COOKIE-1');
-  const cookie = crypto.randomBytes(16);
-  const u16 = (n) => {
-    const b = Buffer.alloc(2);
-    b.writeUInt16BE(n);
-    return b;
-  };
-  const authority = path.join(folder, 'Xauthority');
-  fs.writeFileSync(authority, Buffer.concat([u16(0xffff), u16(0), u16(0), u16(name.length), name, u16(cookie.length), cookie]),
-                   { mode: 0o600 });
+  const authority = xauthority(folder);
   const x = spawn(XVFB, ['-displayfd', '3', '-auth', authority, '-nolisten', 'tcp', '-noreset', '-screen', '0', '1280x1024x24'],
                   { stdio: ['ignore', 'ignore', 'pipe', 'pipe'], env });
   let log = '';
