@@ -51,16 +51,19 @@ function creaTabella(sezione, azioni) {
   // The table as a screen reader's table: one header row, a header cell for
   // each row, every byte a cell of its own (a letter of several bytes spans
   // them), in every engine; role attributes say so where an engine's own
-  // reading of the layout falls short.
+  // reading of the layout falls short. Every row and cell is in the page, so
+  // their places are the table's own: no aria-rowindex or aria-colindex,
+  // which Orca 43 takes, both at once, as a cell with no place, and then
+  // stops before it says the cell's row and column.
   const testa = elemento('tr', { role: 'row' },
                          elemento('th', { scope: 'col', role: 'columnheader' }, perLettore('riga'),
                                   soloVista('riga \\ byte')));
   for (let j = 0; j < larghezza; ++j) {
-    testa.append(elemento('th', { scope: 'col', role: 'columnheader', 'aria-label': `byte ${j}` }, String(j)));
+    testa.append(elemento('th', { scope: 'col', role: 'columnheader', id: `tabella-byte-${j}`, 'aria-label': `byte ${j}` },
+                          String(j)));
   }
   const corpoTabella = elemento('tbody', { role: 'rowgroup' });
-  const tabella = elemento('table', { id: 'tabella-byte', role: 'table', 'aria-rowcount': String(righe + 1),
-                                      'aria-colcount': String(larghezza + 1) },
+  const tabella = elemento('table', { id: 'tabella-byte', role: 'table' },
                            elemento('caption', { classe: 'solo-lettore' },
                                     `voci: ${righe} righe di ${larghezza} byte, in ordine di memoria`),
                            elemento('thead', { role: 'rowgroup' }, testa), corpoTabella);
@@ -194,7 +197,7 @@ function creaTabella(sezione, azioni) {
         while (fine < byte.length && tipi[fine] === tipo) ++fine;
         n = lunghezzaLettera(byte, i, fine);
       }
-      const cella = elemento('td', { classe: tipo, role: 'cell', 'aria-colindex': String(i + 2) });
+      const cella = elemento('td', { classe: tipo, role: 'cell' });
       const b = byte[i];
       if (n > 1) {
         cella.colSpan = n;
@@ -210,7 +213,9 @@ function creaTabella(sezione, azioni) {
         cella.append(soloVista(esa(b)), perLettore(`byte ${esa(b)}`));
       }
       if (tipo !== 'lettera') cella.append(perLettore(' ' + PER_LETTORE[tipo]));
-      cella.setAttribute('aria-describedby', `tabella-riga-${riga}`);
+      // Said with each cell: its row and its first byte ("riga 2 byte 3"),
+      // which Orca says of a cell only as the table's row and column.
+      cella.setAttribute('aria-describedby', `tabella-riga-${riga} tabella-byte-${i}`);
       celle.push(cella);
       i += Math.max(n, 1);
     }
@@ -372,7 +377,7 @@ function creaTabella(sezione, azioni) {
         if (tipi.includes('tagliato')) note.add('tagliati');
         if (tipi.includes('nul-digitato')) note.add('nulDigitato');
         if (scritta && scritta.parola > scritta.scritti) note.add('piena');
-        const tr = elemento('tr', { classe: classi.join(' '), role: 'row', 'aria-rowindex': String(i + 2) },
+        const tr = elemento('tr', { classe: classi.join(' '), role: 'row' },
                             intestazione, ...celleRiga(riga, tipi, tuttoEsa, i));
         if (i === inScrittura) tr.setAttribute('aria-current', 'true');
         file.push(tr);
