@@ -211,3 +211,129 @@ test('each control is reached by Tab and by Shift+Tab, in both directions, and s
   const shown = await pressAndHear(['space'], 'tabella-mostra', ['espans'], 'the table shown');
   t.diagnostic(`Space -> ${shown}`);
 });
+
+
+// The picture of the table, as Orca's table commands read it, after two
+// words are typed: browse mode (Orca+A), the next table (T), then cell by
+// cell (Alt+Shift and an arrow) over every row and every cell, and back to
+// the answer (Shift+E, the previous entry) in focus mode (Orca+A), where
+// the dialogue goes on. Each press is answered by the cell's words and its
+// place ("Riga 3, colonna 5."), which counts the header row and column;
+// where Orca is, the test takes from what it says, as a listener does.
+const TABLE_NOT_YET = {
+};
+const WORDS = ['caffè', 'mondo'];
+
+// What each cell of the table says, by row and by the column it starts in
+// (both from 1, as Orca counts them): the header row, then a row per word
+// (a letter of several bytes is one cell over its bytes), then rows of zeros.
+function tableModel() {
+  const rows = [[{ column: 1, says: 'riga' },
+                 ...Array.from({ length: 30 }, (_, j) => ({ column: j + 2, says: `byte ${j}` }))]];
+  for (let r = 0; r < 5; ++r) {
+    const row = [{ column: 1, says: `riga ${r + 1}` }];
+    let byte = 0;
+    for (const letter of WORDS[r] ?? '') {
+      const width = Buffer.byteLength(letter);
+      row.push({ column: byte + 2, says: letter });
+      byte += width;
+    }
+    if (WORDS[r]) row.push({ column: 2 + byte++, says: 'fine della parola' });
+    for (; byte < 30; ++byte) row.push({ column: byte + 2, says: 'zero' });
+    // A letter's cell says its row and its first byte too. (Of a cell with
+    // no letter, its words for a screen reader alone, Orca says only them.)
+    for (const cell of row.slice(1, 1 + [...(WORDS[r] ?? '')].length)) cell.also = `riga ${r + 1} byte ${cell.column - 2}`;
+    rows.push(row);
+  }
+  return rows;
+}
+
+test('the picture of the table is read with Orca\'s table commands, every row and cell in its place, and the answer ' +
+     'is typed again after', { todo: TABLE_NOT_YET[engine] }, async (t) => {
+  const opened = said().length;
+  await browser.goto(PAGE_URL);
+  await untilScreen((text) => text.includes('inserire :'), 'the count prompt');
+  await desktop.speech.wait((s) => s.slice(opened).some((x) => x.text.includes(TITLE[2])), 'the count prompt');
+  for (const [word, shows, hear] of [['2', '1 dato :', 'Inserisci il 1 dato :'], [WORDS[0], '2 dato :', 'Inserisci il 2 dato :'],
+                                     [WORDS[1], 'continuare', PAUSE]]) {
+    const from = said().length;
+    await desktop.type(word);
+    await desktop.keys('Return');
+    await untilScreen((text) => text.includes(shows), `"${shows}"`);
+    await desktop.speech.wait((s) => s.slice(from).some((x) => x.text.includes(hear)), `"${hear}"`);
+  }
+  const place = (text) => {
+    const m = /^Riga (\d+), colonna (\d+)\.$/.exec(text);
+    return m && { row: Number(m[1]), column: Number(m[2]) };
+  };
+  // Presses keys; returns what Orca said up to the place it names, and
+  // that place (null if it named none within the bound).
+  const press = async (keys, what, until = (text) => place(text) !== null) => {
+    const at = said().length;
+    await desktop.keys(...keys);
+    const end = await desktop.speech.wait((s) => {
+      const i = s.findIndex((x, k) => k >= at && until(x.text));
+      return i >= 0 ? i + 1 : 0;
+    }, what, 8000).catch(() => said().length);
+    const texts = said().slice(at, end).map((x) => x.text);
+    return { texts, where: texts.map(place).filter(Boolean).at(-1) ?? null };
+  };
+  const log = [];
+  const note = (keys, heard) => log.push(`${keys.join(' ')} -> ${heard.texts.join(' | ')}`);
+
+  let heard = await press(['Insert+a'], 'browse mode', (x) => x === 'Modalità navigazione');
+  note(['Insert+a'], heard);
+  // T says the table, then its first cell, with no place: Orca puts its
+  // caret there.
+  heard = await press(['t'], 'the table and its first cell', (x) => x.replace(/\.$/, '') === 'riga');
+  note(['t'], heard);
+  const size = heard.texts.find((x) => /tabella con/.test(x));
+  let where = size ? { row: 1, column: 1 } : null;
+
+  // Every cell, row after row, right along one row and left along the next.
+  const model = tableModel();
+  const got = new Map(); // "row,column" -> what was said there
+  if (where) got.set(`${where.row},${where.column}`, heard.texts);
+  let presses = 0;
+  const LIMIT = 4 * model.flat().length;
+  for (let r = 0; r < model.length && where && presses < LIMIT; ++r) {
+    const order = r % 2 ? [...model[r]].reverse() : model[r];
+    for (const cell of [order[0], ...order]) {
+      // To the cell: down a row, or along it, as often as Orca's answer says
+      // it is not there yet.
+      while (where && presses < LIMIT && (where.row !== r + 1 || where.column !== cell.column)) {
+        const key = where.row < r + 1 ? 'Down' : where.row > r + 1 ? 'Up' : where.column < cell.column ? 'Right' : 'Left';
+        heard = await press([`alt+shift+${key}`], `row ${r + 1}, column ${cell.column}`);
+        ++presses;
+        note([`alt+shift+${key}`], heard);
+        where = heard.where ?? where;
+        if (heard.where) got.set(`${where.row},${where.column}`, heard.texts);
+      }
+    }
+  }
+
+  // Back to the answer, and to typing: the pause's key goes on to the listing.
+  heard = await press(['shift+e'], 'the answer field', (x) => x.includes('campo inserimento'));
+  note(['shift+e'], heard);
+  const field = heard.texts.at(-1) ?? '';
+  heard = await press(['Insert+a'], 'focus mode', (x) => x === 'Modalità focus');
+  note(['Insert+a'], heard);
+  heard = await press(['x'], 'the listing', (x) => x.includes('Vuoi riprovare'));
+  note(['x'], heard);
+  await untilScreen((text) => text.includes('< s / n >'), 'the listing');
+  for (const line of log) t.diagnostic(line);
+  t.diagnostic(`${presses} presses for ${model.flat().length} cells`);
+
+  assert.match(size ?? '', /tabella con 6 righe 31 colonne/, `${engine}: the table's size as Orca says it`);
+  // Each cell was reached, said its words, in its place.
+  const wrong = [];
+  model.forEach((row, r) => row.forEach((cell) => {
+    const texts = got.get(`${r + 1},${cell.column}`);
+    const has = (words) => (texts ?? []).some((x) => x.replace(/\.$/, '') === words || x.startsWith(`${words} `));
+    const says = has(cell.says) && (!cell.also || has(cell.also));
+    if (!says) wrong.push(`Riga ${r + 1}, colonna ${cell.column}: wanted "${[cell.says, cell.also].filter(Boolean).join('", "')}", heard ${texts ? texts.join(' | ') : 'nothing there'}`);
+  }));
+  assert.deepEqual(wrong, [], `${engine}: cells not reached or not said in their place`);
+  assert.match(field, /Premere un tasto per continuare/, `${engine}: Shift+E back to the answer`);
+  assert.ok(heard.texts.some((x) => linesIn([x]).includes('dato 2 : mondo')), `${engine}: the dialogue after the table`);
+});
