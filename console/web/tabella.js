@@ -59,8 +59,10 @@ function creaTabella(sezione, azioni) {
                          elemento('th', { scope: 'col', role: 'columnheader' }, perLettore('riga'),
                                   soloVista('riga \\ byte')));
   for (let j = 0; j < larghezza; ++j) {
-    testa.append(elemento('th', { scope: 'col', role: 'columnheader', id: `tabella-byte-${j}`, 'aria-label': `byte ${j}` },
-                          String(j)));
+    // Its words in the header's text, not in aria-label, which Orca in
+    // Chromium does not say of a column header.
+    testa.append(elemento('th', { scope: 'col', role: 'columnheader', id: `tabella-byte-${j}` },
+                          perLettore(`byte ${j}`), soloVista(String(j))));
   }
   const corpoTabella = elemento('tbody', { role: 'rowgroup' });
   const tabella = elemento('table', { id: 'tabella-byte', role: 'table' },
