@@ -214,13 +214,15 @@ test('each control is reached by Tab and by Shift+Tab, in both directions, and s
 
 
 // The picture of the table, as Orca's table commands read it, after two
-// words are typed: browse mode (Orca+A), the next table (T), then cell by
-// cell (Alt+Shift and an arrow) over every row and every cell, and back to
-// the answer (Shift+E, the previous entry) in focus mode (Orca+A), where
-// the dialogue goes on. Each press is answered by the cell's words and its
+// words are typed: browse mode (Orca+A; Tab in WebKitGTK), the next table
+// (T), then cell by cell (Alt+Shift and an arrow) over every row and every
+// cell, and back to the answer (Shift+E, the previous entry) in focus mode
+// (Orca+A), where the dialogue goes on. Each press is answered by the cell's words and its
 // place ("Riga 3, colonna 5."), which counts the header row and column;
 // where Orca is, the test takes from what it says, as a listener does.
 const TABLE_NOT_YET = {
+  chromium: 'once (1 run of 2 with every cell said) a key meant for Orca reached the program at the pause before ' +
+            'Shift+E, and the listing came before the answer was focused again',
 };
 const WORDS = ['caffè', 'mondo'];
 
@@ -281,8 +283,13 @@ test('the picture of the table is read with Orca\'s table commands, every row an
   const log = [];
   const note = (keys, heard) => log.push(`${keys.join(' ')} -> ${heard.texts.join(' | ')}`);
 
-  let heard = await press(['Insert+a'], 'browse mode', (x) => x === 'Modalità navigazione');
-  note(['Insert+a'], heard);
+  // Out of the answer: browse mode, where there is one. Orca 43's script for
+  // WebKitGTK has none: its commands work where the focus is not in a field,
+  // so there the student leaves it by Tab (to the first control).
+  const leave = engine === 'webkit' ? ['Tab', (x) => x.includes('Nascondi la tabella')]
+    : ['Insert+a', (x) => x === 'Modalità navigazione'];
+  let heard = await press([leave[0]], 'out of the answer', leave[1]);
+  note([leave[0]], heard);
   // T says the table, then its first cell, with no place: Orca puts its
   // caret there.
   heard = await press(['t'], 'the table and its first cell', (x) => x.replace(/\.$/, '') === 'riga');
@@ -316,8 +323,10 @@ test('the picture of the table is read with Orca\'s table commands, every row an
   heard = await press(['shift+e'], 'the answer field', (x) => x.includes('campo inserimento'));
   note(['shift+e'], heard);
   const field = heard.texts.at(-1) ?? '';
-  heard = await press(['Insert+a'], 'focus mode', (x) => x === 'Modalità focus');
-  note(['Insert+a'], heard);
+  if (engine !== 'webkit') {
+    heard = await press(['Insert+a'], 'focus mode', (x) => x === 'Modalità focus');
+    note(['Insert+a'], heard);
+  }
   heard = await press(['x'], 'the listing', (x) => x.includes('Vuoi riprovare'));
   note(['x'], heard);
   await untilScreen((text) => text.includes('< s / n >'), 'the listing');
