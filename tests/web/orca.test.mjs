@@ -329,9 +329,9 @@ test('the picture of the table is read with Orca\'s table commands, every row an
   }
   heard = await press(['x'], 'the listing', (x) => x.includes('Vuoi riprovare'));
   note(['x'], heard);
-  await untilScreen((text) => text.includes('< s / n >'), 'the listing');
   for (const line of log) t.diagnostic(line);
   t.diagnostic(`${presses} presses for ${model.flat().length} cells`);
+  await untilScreen((text) => text.includes('< s / n >'), 'the listing');
 
   assert.match(size ?? '', /tabella con 6 righe 31 colonne/, `${engine}: the table's size as Orca says it`);
   // Each cell was reached, said its words, in its place.
