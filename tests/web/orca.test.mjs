@@ -302,6 +302,7 @@ test('the picture of the table is read with Orca\'s table commands, every row an
   const got = new Map(); // "row,column" -> what was said there
   if (where) got.set(`${where.row},${where.column}`, heard.texts);
   let presses = 0;
+  let silent = 0; // presses in a row after which Orca named no place
   const LIMIT = 4 * model.flat().length;
   for (let r = 0; r < model.length && where && presses < LIMIT; ++r) {
     const order = r % 2 ? [...model[r]].reverse() : model[r];
@@ -313,8 +314,10 @@ test('the picture of the table is read with Orca\'s table commands, every row an
         heard = await press([`alt+shift+${key}`], `row ${r + 1}, column ${cell.column}`);
         ++presses;
         note([`alt+shift+${key}`], heard);
-        where = heard.where ?? where;
-        if (heard.where) got.set(`${where.row},${where.column}`, heard.texts);
+        silent = heard.where ? 0 : silent + 1;
+        if (silent === 3) where = null; // lost: Orca no longer says where it is
+        else where = heard.where ?? where;
+        if (heard.where) got.set(`${heard.where.row},${heard.where.column}`, heard.texts);
       }
     }
   }
