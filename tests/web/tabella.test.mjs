@@ -16,7 +16,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  changeOrWhile, inPage, launch, openPage, runAnswers, runNumber, until, waitForNoInstanceLeft, waitForScreen,
+  inPage, launch, openPage, runAnswers, runNumber, untilChanged, waitForNoInstanceLeft, waitForScreen,
   waitForState,
 } from './browser.mjs';
 
@@ -83,11 +83,10 @@ async function hexRows(page) {
 // Waits until check(picture) holds; on timeout, fails showing the picture.
 function waitForPicture(page, check, what) {
   let shown;
-  return until(async () => {
+  return untilChanged((...a) => page.evaluate(...a), { selector: '#tabella', attributes: true }, async () => {
     shown = await picture(page);
     return check(shown) ? shown : false;
-  }, what, { between: () => page.evaluate(changeOrWhile, '#tabella', true),
-             shown: () => `the picture was:\n${JSON.stringify(shown, null, 1)}` });
+  }, what, () => `the picture was:\n${JSON.stringify(shown, null, 1)}`);
 }
 
 // The addresses on the pointer's lines: main's voci, what the last lending
