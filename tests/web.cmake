@@ -125,9 +125,9 @@ foreach(engine IN ITEMS chromium firefox webkit)
       RESOURCE_LOCK orca TIMEOUT 600)
   endif()
 endforeach()
-# The table made 7 rows of 40 bytes in a copy of the exercise, which is built
-# and run natively and then built as the page: the picture's tests run
-# against that page, at that size.
+# The table made 7 rows of 40 bytes in a copy of the exercise, built as the
+# page (resized_table_runs_at_its_new_size runs its dialogue natively): the
+# picture's cases that depend on the table's shape run against that page.
 if(web)
   add_test(NAME web_resized_table COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/resized_table_test.sh ${PROJECT_SOURCE_DIR}
     ${CMAKE_CXX_COMPILER} page)

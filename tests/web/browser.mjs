@@ -231,6 +231,28 @@ export async function loadPage(page) {
   await page.evaluate(noteStatus);
 }
 
+// A fresh run in a tab already open, through the page's own «Ricomincia»,
+// which ends the run going on: for a case that needs a new run, not a new
+// page.
+export async function restart(page) {
+  const run = await nextRun(page);
+  await page.click('#ricomincia');
+  await waitForState(page, 'in-corso', run);
+  await waitForScreen(page, titleShown, 'the title of a new run');
+}
+
+// One tab for the cases of a file that need a fresh run and nothing else
+// fresh: the first case opens it (open()), each next one restarts the run in
+// it. A case leaves it open.
+export function sharedTab(open) {
+  let page;
+  return async () => {
+    if (page && !page.isClosed()) await restart(page);
+    else page = await open();
+    return page;
+  };
+}
+
 // The terminal's 24 rows as the page's DOM holds them, each without the
 // spaces after its last letter.
 export function screen(page) {

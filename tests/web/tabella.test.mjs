@@ -6,8 +6,11 @@
 // 768, and an answers file walked through with "Avanti".
 //
 // VOCI_TABLE_SHAPE (righe x larghezza, 5x30 unless given) is the table the
-// page was built with: the same cases run against a page built from a copy
-// of the exercise with another table.
+// page was built with: against a page built from a copy of the exercise with
+// another table, the cases whose outcome depends on the table's shape run
+// (the bytes landing in rows and columns, the row width passed, the rows and
+// columns a screen reader is given, the table at the end of a file, the
+// picture's size at a desk); the others are skipped, having run at 5 by 30.
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -16,11 +19,12 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  inPage, launch, openPage, runAnswers, runNumber, untilChanged, waitForNoInstanceLeft, waitForScreen,
+  inPage, launch, openPage, runAnswers, runNumber, sharedTab, until, untilChanged, waitForNoInstanceLeft, waitForScreen,
   waitForState,
 } from './browser.mjs';
 
 const [RIGHE, LARGHEZZA] = (process.env.VOCI_TABLE_SHAPE || '5x30').split('x').map(Number);
+const shapeFree = { skip: (RIGHE !== 5 || LARGHEZZA !== 30) && 'the same at every shape: run at 5 by 30' };
 const AXE = path.join(process.env.VOCI_WEB_MODULES, 'axe-core', 'axe.min.js');
 
 let chromium, scratch;
@@ -278,7 +282,7 @@ test('a screen reader reads each row as its letters and the end of the word; the
 });
 
 test('one button hides the picture, and the choice is remembered; a hidden picture is not told of the calls, ' +
-     'and shows the memory as it is when shown again', async () => {
+     'and shows the memory as it is when shown again', shapeFree, async () => {
   const page = await openPage(await fresh());
   await page.click('#tabella-mostra');
   assert.equal(await page.$eval('#tabella-corpo', (e) => e.hidden), true);
@@ -402,6 +406,9 @@ const lastCall = (page) => page.evaluate(() => {
   return { voci, numero, chi, finito, riga, dimensione, letta };
 });
 
+// One tab for the five: each starts a fresh run with the page's «Ricomincia».
+const interruptTab = sharedTab(async () => openPage(await fresh()));
+
 for (const [wait, keys] of [
   ['the count', []],
   ['a word', ['3', 'abcdefgh']],
@@ -410,8 +417,8 @@ for (const [wait, keys] of [
   ['the closing pause', ['1', 'ciao', null, 'n']],
 ]) {
   test(`Ctrl+C at ${wait}: the program ends there, making no call of its own, and the picture stays as it ` +
-       'was at the interrupt', async () => {
-    const page = await openPage(await fresh());
+       'was at the interrupt', shapeFree, async () => {
+    const page = await interruptTab();
     await setHex(page, true);
     for (const key of keys) {
       if (key === null) await press(page, 'Enter');
@@ -435,65 +442,77 @@ for (const [wait, keys] of [
     await setHex(page, false);
     await setHex(page, true);
     assert.equal(await page.$eval('#tabella', (e) => e.innerHTML), html);
-    await page.close();
   });
 }
 
-// Sizes, measured: the picture's lines at a desk; on a phone the letters of
-// the terminal upright and turned, the sign that the bytes scroll, and the row
-// being written in view with the keyboard up. Screenshots for the eye go to
+// Sizes, measured: the picture's lines at a desk; on a tablet and a phone the
+// letters of the terminal upright and turned (one phone, turned as a student
+// turns it), the sign that the bytes scroll, and the row being written in
+// view when the keyboard comes up. Screenshots for the eye go to
 // VOCI_SCREENSHOTS, if given.
-test('sizes: the picture\'s lines at least 14 px at a desk; a phone upright is asked to turn, and turned reads ' +
-     'the terminal at 12 px or more; the bytes say they scroll; with the keyboard up the row being written is ' +
-     'in view, under the cursor\'s row', async () => {
-  const shots = process.env.VOCI_SCREENSHOTS;
-  const sizes = (page) => page.evaluate(() => {
-    const px = (sel) => [...document.querySelectorAll(sel)].map((e) => parseFloat(getComputedStyle(e).fontSize));
-    const row = document.querySelector('#terminale .xterm-rows > div');
-    const shown = (id) => { const e = document.getElementById(id); return !e.hidden && e.offsetHeight > 0; };
-    return {
-      picture: Math.min(...px('#tabella-byte td, #tabella-byte th, #tabella-puntatore p, #tabella-nota p, ' +
-                              '#tabella-chiave li, #sorgente-testo, #tabella-passo')),
-      terminal: parseFloat(getComputedStyle(row).fontSize),
-      turn: shown('gira'),
-      scrolls: shown('tabella-scorre-segno'),
-    };
-  });
-  const run = async (page) => {
-    await typeLine(page, '2');
-    await typeLine(page, 'caffè');
-    await waitForPicture(page, (s) => addresses(s).row?.index === 1 && s.rows[1].classes.includes('in-scrittura'),
-                         'row 2 being written');
+const shots = process.env.VOCI_SCREENSHOTS;
+const sizes = (page) => page.evaluate(() => {
+  const px = (sel) => [...document.querySelectorAll(sel)].map((e) => parseFloat(getComputedStyle(e).fontSize));
+  const row = document.querySelector('#terminale .xterm-rows > div');
+  const shown = (id) => { const e = document.getElementById(id); return !e.hidden && e.offsetHeight > 0; };
+  return {
+    width: document.documentElement.clientWidth,
+    picture: Math.min(...px('#tabella-byte td, #tabella-byte th, #tabella-puntatore p, #tabella-nota p, ' +
+                            '#tabella-chiave li, #sorgente-testo, #tabella-passo')),
+    terminal: parseFloat(getComputedStyle(row).fontSize),
+    turn: shown('gira'),
+    scrolls: shown('tabella-scorre-segno'),
   };
-  for (const [name, viewport, check] of [
-    ['1366x768', { width: 1366, height: 768 }, (s) => {
-      assert.ok(s.picture >= 14, `picture lines of ${s.picture} px at a desk`);
-      assert.ok(!s.turn && !s.scrolls, `at a desk: ${JSON.stringify(s)}`);
-    }],
-    ['820x1180', { width: 820, height: 1180, isMobile: true, hasTouch: true, deviceScaleFactor: 2 }, (s) => {
-      assert.ok(s.terminal >= 12 && !s.turn, `a tablet upright: ${JSON.stringify(s)}`);
-    }],
-    ['360x800', { width: 360, height: 800, isMobile: true, hasTouch: true, deviceScaleFactor: 3 }, (s) => {
-      assert.ok(s.terminal < 12 && s.turn, `a phone upright is not asked to turn: ${JSON.stringify(s)}`);
-      assert.ok(s.scrolls, 'no sign that the bytes scroll on a phone');
-    }],
-    ['800x360', { width: 800, height: 360, isMobile: true, hasTouch: true, deviceScaleFactor: 3 }, (s) => {
-      assert.ok(s.terminal >= 12 && !s.turn, `a phone turned: ${JSON.stringify(s)}`);
-    }],
-  ]) {
-    const page = await openPage(await fresh(), { viewport });
-    await run(page);
-    const measured = await sizes(page);
-    console.log(`${name}: ${JSON.stringify(measured)}`);
-    check(measured);
-    if (shots) await page.screenshot({ path: path.join(shots, `tabella-${name}.png`) });
-    await page.close();
-  }
+});
+const rowTwoBeingWritten = async (page) => {
+  await typeLine(page, '2');
+  await typeLine(page, 'caffè');
+  await waitForPicture(page, (s) => addresses(s).row?.index === 1 && s.rows[1].classes.includes('in-scrittura'),
+                       'row 2 being written');
+};
+// A page's size is followed once the page has laid itself out for it: the
+// terminal's letters measured for that width.
+async function resize(page, viewport, check) {
+  await page.setViewport(viewport);
+  let measured;
+  await until(async () => {
+    measured = await sizes(page);
+    return measured.width === viewport.width && check(measured);
+  }, `the page laid out at ${viewport.width} by ${viewport.height}`, { shown: () => JSON.stringify(measured) });
+  return measured;
+}
 
-  // A phone with its keyboard up: what is seen is the top 300 px.
-  const page = await openPage(await fresh(), { viewport: { width: 360, height: 300, isMobile: true, hasTouch: true,
-                                                          deviceScaleFactor: 3 } });
-  await run(page);
+test('sizes at a desk: the picture\'s lines at least 14 px, in view without a sign that they scroll', async () => {
+  const page = await openPage(await fresh(), { viewport: { width: 1366, height: 768 } });
+  await rowTwoBeingWritten(page);
+  const s = await sizes(page);
+  assert.ok(s.picture >= 14, `picture lines of ${s.picture} px at a desk`);
+  assert.ok(!s.turn && !s.scrolls, `at a desk: ${JSON.stringify(s)}`);
+  if (shots) await page.screenshot({ path: path.join(shots, 'tabella-1366x768.png') });
+  await page.close();
+});
+
+test('sizes on glass: a tablet reads the terminal at 12 px or more; a phone upright is asked to turn, and turned ' +
+     'reads it at 12 px or more; the bytes say they scroll; with the keyboard up the row being written is in ' +
+     'view, under the cursor\'s row', shapeFree, async () => {
+  const glass = { isMobile: true, hasTouch: true };
+  const page = await openPage(await fresh(), { viewport: { width: 820, height: 1180, deviceScaleFactor: 2, ...glass } });
+  await rowTwoBeingWritten(page);
+  let s = await sizes(page);
+  assert.ok(s.terminal >= 12 && !s.turn, `a tablet upright: ${JSON.stringify(s)}`);
+  if (shots) await page.screenshot({ path: path.join(shots, 'tabella-820x1180.png') });
+  const phone = { deviceScaleFactor: 3, ...glass };
+  s = await resize(page, { width: 360, height: 800, ...phone }, (s) => s.terminal < 12);
+  assert.ok(s.turn, `a phone upright is not asked to turn: ${JSON.stringify(s)}`);
+  assert.ok(s.scrolls, 'no sign that the bytes scroll on a phone');
+  if (shots) await page.screenshot({ path: path.join(shots, 'tabella-360x800.png') });
+  s = await resize(page, { width: 800, height: 360, ...phone }, (s) => s.terminal >= 12);
+  assert.ok(!s.turn, `a phone turned is still asked to turn: ${JSON.stringify(s)}`);
+  if (shots) await page.screenshot({ path: path.join(shots, 'tabella-800x360.png') });
+
+  // Upright again, and the keyboard comes up: what is seen is the top 300 px.
+  await resize(page, { width: 360, height: 800, ...phone }, (s) => s.terminal < 12);
+  await resize(page, { width: 360, height: 300, ...phone }, () => true);
   await page.focus('#riga');
   await page.keyboard.type('mon');
   const seen = await page.evaluate(() => {
