@@ -242,13 +242,19 @@ export async function restart(page) {
 }
 
 // One tab for the cases of a file that need a fresh run and nothing else
-// fresh: the first case opens it (open()), each next one restarts the run in
-// it. A case leaves it open.
+// fresh: the first case opens it (open()), each next one brings it to the
+// front and restarts the run in it. A case leaves it open.
 export function sharedTab(open) {
   let page;
   return async () => {
-    if (page && !page.isClosed()) await restart(page);
-    else page = await open();
+    if (page && !page.isClosed()) {
+      // A tab opened since is in front: this one is brought back, as a
+      // student clicks it, or it is drawn and answers as a hidden tab.
+      await page.bringToFront();
+      await restart(page);
+    } else {
+      page = await open();
+    }
     return page;
   };
 }
