@@ -19,7 +19,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  inPage, launch, openPage, runAnswers, runNumber, sharedTab, until, untilChanged, waitForNoInstanceLeft, waitForScreen,
+  inPage, launch, openPage, runAnswers, restart, runNumber, sharedTab, until, untilChanged, waitForNoInstanceLeft, waitForScreen,
   waitForState,
 } from './browser.mjs';
 
@@ -146,10 +146,15 @@ async function typeWord(page, word, i, passed, kept = LARGHEZZA - 1) {
                        `the bytes of "${word}" to land in row ${i + 1}`);
 }
 
+// The cases that need a fresh run and nothing else fresh (no choice to hide
+// the picture, no size of their own) share one tab, restarted through the
+// page's own «Ricomincia».
+const tab = sharedTab(async () => openPage(await fresh()));
+
 test('2, caffè, mondo: the words\' bytes land in rows 1 and 2 as they are read, the other rows stay zero; ' +
      'each row is passed at the table\'s address + i × the row width, in both passes; a second pass of 1, re ' +
      'leaves the old bytes after the NUL and row 2 untouched', async () => {
-  const page = await openPage(await fresh());
+  const page = await tab();
   // Before any word: main's table, all zero from "= {}".
   let shown = await waitForPicture(page, (s) => s.rows.length === RIGHE, 'the table');
   assert.equal(shown.columns, LARGHEZZA);
@@ -212,7 +217,6 @@ test('2, caffè, mondo: the words\' bytes land in rows 1 and 2 as they are read,
   await typeLine(page, 'È');
   await waitForPicture(page, (s) => /main: risposta letta = byte C3 \(195\), dopo tolower = byte C3 \(195\)/
     .test(s.pointer.join('\n')), 'the answer\'s first byte, C3, before and after tolower');
-  await page.close();
 });
 
 test('the notes: each of what only memory shows gets its line the first time it happens', async () => {
@@ -246,7 +250,7 @@ test('the notes: each of what only memory shows gets its line the first time it 
 
 test('a screen reader reads each row as its letters and the end of the word; the picture is a table in the ' +
      'accessibility tree, and axe-core finds nothing', async () => {
-  const page = await openPage(await fresh());
+  const page = await openPage(await fresh(), { bypassCSP: true });
   await setHex(page, false);
   await typeLine(page, '1');
   await typeLine(page, 'caffè');
@@ -262,9 +266,7 @@ test('a screen reader reads each row as its letters and the end of the word; the
   assert.equal(said[6], 'fine della parola');
   assert.ok(find(table, (n) => n.role === 'columnheader' && n.name === 'byte 0'), 'no column header "byte 0"');
 
-  await page.setBypassCSP(true);
-  await page.reload({ waitUntil: 'load' });
-  await waitForScreen(page, (rows) => rows.some((r) => r.includes('Digita il nunmero')));
+  await restart(page);
   await typeLine(page, '2');
   await typeLine(page, 'caffè');
   await typeLine(page, 'x'.repeat(40));
@@ -342,7 +344,7 @@ test('an answers file: the table as main left it at the end, and main said to be
   const answers = path.join(scratch, 'risposte.txt');
   // An upper-case answer: main goes on, because tolower makes it lower case.
   fs.writeFileSync(answers, '2\ncaffè\nmondo\nS\n1\nre\nn\n');
-  const page = await openPage(await fresh());
+  const page = await tab();
   assert.equal(await page.$eval('#tabella-avanti', (b) => b.disabled), true);
   await runAnswers(page, answers);
   const end = await waitForPicture(page, (s) => s.rows.length === RIGHE, 'the table at the end of the file');
@@ -394,7 +396,6 @@ test('an answers file: the table as main left it at the end, and main said to be
   assert.match((await picture(page)).note, /Il main è terminato/);
   await page.click('#tabella-indietro');
   await stopped(10);
-  await page.close();
 });
 
 // The program's notes, from the test's side: the module's own memory and
@@ -406,9 +407,6 @@ const lastCall = (page) => page.evaluate(() => {
   return { voci, numero, chi, finito, riga, dimensione, letta };
 });
 
-// One tab for the five: each starts a fresh run with the page's «Ricomincia».
-const interruptTab = sharedTab(async () => openPage(await fresh()));
-
 for (const [wait, keys] of [
   ['the count', []],
   ['a word', ['3', 'abcdefgh']],
@@ -418,7 +416,7 @@ for (const [wait, keys] of [
 ]) {
   test(`Ctrl+C at ${wait}: the program ends there, making no call of its own, and the picture stays as it ` +
        'was at the interrupt', shapeFree, async () => {
-    const page = await interruptTab();
+    const page = await tab();
     await setHex(page, true);
     for (const key of keys) {
       if (key === null) await press(page, 'Enter');
