@@ -220,11 +220,14 @@ test('2, caffè, mondo: the words\' bytes land in rows 1 and 2 as they are read,
 });
 
 test('the notes: each of what only memory shows gets its line the first time it happens', async () => {
-  const page = await openPage(await fresh());
-  const notes = [await page.$eval('#tabella-nota', (p) => p.textContent)];
-  await page.exposeFunction('vociNote', (text) => notes.push(text));
-  await page.evaluate(() => new MutationObserver(() => window.vociNote(document.getElementById('tabella-nota').textContent))
-    .observe(document.getElementById('tabella-nota'), { childList: true, subtree: true, characterData: true }));
+  const page = await tab();
+  // Every text the note shows, kept in the page from the run's start.
+  await page.evaluate(() => {
+    const nota = document.getElementById('tabella-nota');
+    window.vociNote = [nota.textContent];
+    new MutationObserver(() => window.vociNote.push(nota.textContent))
+      .observe(nota, { childList: true, subtree: true, characterData: true });
+  });
   const long = 'abcdefghij'.repeat(4);
   await typeLine(page, '2');
   await setHex(page, true);
@@ -241,11 +244,10 @@ test('the notes: each of what only memory shows gets its line the first time it 
   await waitForPicture(page, (s) => s.rows[1].classes.includes('non-toccata'), 'row 2 left alone');
   await press(page, 'Enter');
   await waitForScreen(page, (rows) => rows.some((row) => row.includes('Vuoi riprovare')));
-  const seen = notes.join('\n');
+  const seen = (await page.evaluate(() => window.vociNote)).join('\n');
   for (const [what, pattern] of [['rows still zero', /azzerate «= \{\}»/], ['a full row', /Riga piena/],
                                  ['left-overs', /Dopo il NUL restano/], ['rows left alone', /le voci sono meno di prima/]])
     assert.match(seen, pattern, `no note on ${what}`);
-  await page.close();
 });
 
 test('a screen reader reads each row as its letters and the end of the word; the picture is a table in the ' +
@@ -345,6 +347,7 @@ test('an answers file: the table as main left it at the end, and main said to be
   // An upper-case answer: main goes on, because tolower makes it lower case.
   fs.writeFileSync(answers, '2\ncaffè\nmondo\nS\n1\nre\nn\n');
   const page = await tab();
+  await setHex(page, false);
   assert.equal(await page.$eval('#tabella-avanti', (b) => b.disabled), true);
   await runAnswers(page, answers);
   const end = await waitForPicture(page, (s) => s.rows.length === RIGHE, 'the table at the end of the file');
