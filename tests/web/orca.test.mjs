@@ -8,6 +8,7 @@
 // What Orca said is written out as the test's diagnostics, step by step.
 
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { after, before, test } from 'node:test';
 
 import { LIMIT_MS, PAGE_URL } from './browser.mjs';
@@ -35,6 +36,8 @@ before(async () => {
 after(async () => {
   await browser?.close().catch(() => {});
   await desktop?.stop();
+  // Orca's whole log, for a person reading why a case failed.
+  if (process.env.VOCI_ORCA_LOG && desktop) fs.writeFileSync(process.env.VOCI_ORCA_LOG, desktop.speech.lines.join('\n'));
 });
 
 // The lines of the dialogue in what was said, in the order said: each
