@@ -220,11 +220,8 @@ function creaCampo(primo, pagina) {
     pagina.nuovoCampo(nuovo);
     nuovo.focus({ preventScroll: true });
     nuovo.setSelectionRange(vecchio.selectionStart, vecchio.selectionEnd);
-    // Emptied and read-only: what it still sends as it loses the focus (a
-    // caret moved) comes from a field with no text that takes none, which
-    // Orca ignores, instead of taking the focus as gone back there.
-    vecchio.value = '';
-    vecchio.readOnly = true;
+    // Nothing else of it changes: a change to a field that lost the focus
+    // has Orca say it again (in Firefox).
     vecchio.tabIndex = -1;
     vecchio.style.pointerEvents = 'none';
     lasciati.push(vecchio);
