@@ -11,7 +11,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { after, before, test } from 'node:test';
 
-import { LIMIT_MS, PAGE_URL } from './browser.mjs';
+import { PAGE_URL, until } from './browser.mjs';
 import { openBrowser, startDesktop } from './orca.mjs';
 
 const engine = process.env.VOCI_ENGINE;
@@ -64,13 +64,11 @@ function screenRows() {
 }
 
 async function untilScreen(check, what) {
-  const deadline = Date.now() + LIMIT_MS;
-  for (;;) {
-    const rows = await screenRows();
-    if (check(rows.join('\n'))) return;
-    if (Date.now() > deadline) throw new Error(`${engine}: waited ${LIMIT_MS} ms for ${what}; the screen was:\n${rows.join('\n')}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
+  let rows = [];
+  await until(async () => {
+    rows = await screenRows();
+    return check(rows.join('\n'));
+  }, `${engine}: ${what}`, { shown: () => `the screen was:\n${rows.join('\n')}` });
 }
 
 const said = () => desktop.speech.said;
@@ -146,13 +144,9 @@ test('every screen of a typed dialogue is heard whole, in order and once, before
 const focused = () => browser.run(() => (document.hasFocus() ? document.activeElement?.id || document.activeElement?.tagName : 'outside'));
 
 async function untilFocused(id, what) {
-  const deadline = Date.now() + LIMIT_MS;
-  for (;;) {
-    const now = await focused();
-    if (now === id) return;
-    if (Date.now() > deadline) throw new Error(`${engine}: waited ${LIMIT_MS} ms for the focus on ${what}; it is on ${now}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
+  let now;
+  await until(async () => (now = await focused()) === id, `${engine}: the focus on ${what}`,
+              { shown: () => `it is on ${now}` });
 }
 
 // Presses keys and waits for the focus there and for Orca to say, after
