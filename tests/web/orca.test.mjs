@@ -79,7 +79,8 @@ const NOT_YET = {
   dialogue: {
     chromium: 'now and then Orca says the focused field again, at the first letter typed or at the pause\'s key ' +
               '(3 runs of 6 on a busy machine)',
-    firefox: 'Orca says the two fields before the focused one again at each screen',
+    firefox: 'Orca says the two fields before the focused one again at each screen (Firefox reports them still ' +
+             'focused, and each a caret moved, which Orca takes for the focus going back)',
     webkit: 'a screen is now and then not said (the closing screen, in one run of two)',
   },
   controls: {
