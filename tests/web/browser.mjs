@@ -91,14 +91,15 @@ for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
 
 // The one way a test waits: check() again and again, each time after
 // between() (a moment, unless told), until it gives something other than
-// false, null or undefined, which it returns; after LIMIT_MS it fails, saying
-// what it waited for and, if told, what it saw last (shown()).
-export async function until(check, what, { between = moment, shown } = {}) {
-  const deadline = Date.now() + LIMIT_MS;
+// false, null or undefined, which it returns; after limit (LIMIT_MS unless
+// told) it fails, saying what it waited for and, if told, what it saw last
+// (shown()).
+export async function until(check, what, { between = moment, shown, limit = LIMIT_MS } = {}) {
+  const deadline = Date.now() + limit;
   for (;;) {
     const result = await check();
     if (result !== false && result !== null && result !== undefined) return result;
-    if (Date.now() > deadline) throw new Error(`waited ${LIMIT_MS} ms for ${what}${shown ? `; ${await shown()}` : ''}`);
+    if (Date.now() > deadline) throw new Error(`waited ${limit} ms for ${what}${shown ? `; ${await shown()}` : ''}`);
     await between();
   }
 }
@@ -380,13 +381,13 @@ export async function saveOutput(page, session, folder) {
   return { name: names[guid], bytes };
 }
 
-// A promise, or a failure after LIMIT_MS.
-export function within(promise, what) {
+// A promise, or a failure after limit (LIMIT_MS unless told).
+export function within(promise, what, limit = LIMIT_MS) {
   let timer;
-  const limit = new Promise((resolve, reject) => {
-    timer = setTimeout(() => reject(new Error(`waited ${LIMIT_MS} ms for ${what}`)), LIMIT_MS);
+  const failure = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`waited ${limit} ms for ${what}`)), limit);
   });
-  return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
+  return Promise.race([promise, failure]).finally(() => clearTimeout(timer));
 }
 
 // Where bytes first differ, for a failure message.
