@@ -4,10 +4,12 @@
 # copy must build, and its dialogue must run at the new size: 7 entries, a
 # word of 39 bytes kept whole, a longer one cut to 39.
 #
-# With "page", the copy is also built as the browser page, and the page's
-# picture of the table must follow the change with no other edit: the
-# picture's tests run against it, for 7 rows of 40 bytes. The environment
-# names the tools: VOCI_NODE, VOCI_CHROMIUM, VOCI_WEB_MODULES, and CMAKE.
+# With "page", the copy is built as the browser page instead (its native
+# dialogue is the test without "page"), and the page's picture of the table
+# must follow the change with no other edit: the picture's cases whose outcome
+# depends on the table's shape run against it, for 7 rows of 40 bytes. The
+# environment names the tools: VOCI_NODE, VOCI_CHROMIUM, VOCI_WEB_MODULES, and
+# CMAKE.
 #
 #   resized_table_test.sh SOURCE_DIR COMPILER [page]
 set -eu
@@ -33,6 +35,20 @@ change 'constexpr int larghezza = 30;' 'constexpr int larghezza = 40;'
 if grep -n -w -e 5 -e 29 -e 30 src/*.cpp src/*.h; then
     echo "the table's size is written again elsewhere in src/ (above)" >&2
     exit 1
+fi
+
+if [ "$page" = page ]; then
+    # The page, from the same changed copy, with the project's own build.
+    cp -R "$source_dir/CMakeLists.txt" "$source_dir/LICENSE" "$source_dir/cmake" "$source_dir/doc" "$scratch"
+    "$CMAKE" -S "$scratch" -B "$scratch/build" -G Ninja -DBUILD_TESTING=OFF -DVOCI_WEB=ON \
+        -DVOCI_WEB_MODULES="$VOCI_WEB_MODULES" > "$scratch/configure.log" 2>&1 || {
+        cat "$scratch/configure.log" >&2
+        exit 1
+    }
+    "$CMAKE" --build "$scratch/build" --target voci_html
+    VOCI_PAGE="$scratch/build/voci.html" VOCI_TABLE_SHAPE=7x40 \
+        "$VOCI_NODE" --test-reporter=spec "$source_dir/tests/web/tabella.test.mjs"
+    exit 0
 fi
 
 "$compiler" -std=c++17 -pedantic-errors -Wall -Werror -O2 -Isrc -Iconsole \
@@ -69,15 +85,3 @@ if ! cmp expected actual >&2; then
     exit 1
 fi
 
-[ "$page" = page ] || exit 0
-
-# The page, from the same changed copy, with the project's own build.
-cp -R "$source_dir/CMakeLists.txt" "$source_dir/LICENSE" "$source_dir/cmake" "$source_dir/doc" "$scratch"
-"$CMAKE" -S "$scratch" -B "$scratch/build" -G Ninja -DBUILD_TESTING=OFF -DVOCI_WEB=ON \
-    -DVOCI_WEB_MODULES="$VOCI_WEB_MODULES" > "$scratch/configure.log" 2>&1 || {
-    cat "$scratch/configure.log" >&2
-    exit 1
-}
-"$CMAKE" --build "$scratch/build" --target voci_html
-VOCI_PAGE="$scratch/build/voci.html" VOCI_TABLE_SHAPE=7x40 \
-    "$VOCI_NODE" --test-reporter=spec "$source_dir/tests/web/tabella.test.mjs"

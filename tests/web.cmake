@@ -2,8 +2,9 @@
 # file's cases one by one; each file under web/ is one test here, and each
 # behaviour is tested once, where it costs least.
 # - linea.test.mjs, the page's line discipline, lettere.test.mjs, its
-#   lead-byte rule against the program's, and lettore.test.mjs, its reader of
-#   the program's output, run in node alone.
+#   lead-byte rule against the program's, lettore.test.mjs, its reader of
+#   the program's output, and disposizione.test.mjs, the terminal's letters
+#   at every width, run in node alone.
 # - The others drive the page in a browser started for that file: Debian's
 #   chromium, headless, through puppeteer-core (tools/web, pinned; it is
 #   pointed at that chromium and downloads nothing).
@@ -16,7 +17,7 @@
 #   test itself be killed).
 set(voci_web_env "VOCI_PAGE=${VOCI_WEB_PAGE};VOCI_WEB_MODULES=${VOCI_WEB_MODULES};TRANSCRIPTS_DIR=${CMAKE_CURRENT_SOURCE_DIR}/transcripts;VOCI_NATIVE=$<TARGET_FILE:voci>")
 
-voci_need(web_node "the page's line discipline, lead-byte rule and output reader (web_linea, web_lettere, web_lettore)" node)
+voci_need(web_node "the page's line discipline, lead-byte rule, output reader and letter size (web_linea, web_lettere, web_lettore, web_disposizione)" node)
 if(web_node)
   add_test(NAME web_linea COMMAND ${VOCI_TOOL_node} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/web/linea.test.mjs)
   set_tests_properties(web_linea PROPERTIES TIMEOUT 120)
@@ -30,6 +31,8 @@ if(web_node)
   # reader make of it.
   add_test(NAME web_lettore COMMAND ${VOCI_TOOL_node} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/web/lettore.test.mjs)
   set_tests_properties(web_lettore PROPERTIES TIMEOUT 120)
+  add_test(NAME web_disposizione COMMAND ${VOCI_TOOL_node} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/web/disposizione.test.mjs)
+  set_tests_properties(web_disposizione PROPERTIES TIMEOUT 120)
 endif()
 
 function(voci_need_web_module result tests module)
@@ -125,9 +128,9 @@ foreach(engine IN ITEMS chromium firefox webkit)
       RESOURCE_LOCK orca TIMEOUT 600)
   endif()
 endforeach()
-# The table made 7 rows of 40 bytes in a copy of the exercise, which is built
-# and run natively and then built as the page: the picture's tests run
-# against that page, at that size.
+# The table made 7 rows of 40 bytes in a copy of the exercise, built as the
+# page (resized_table_runs_at_its_new_size runs its dialogue natively): the
+# picture's cases that depend on the table's shape run against that page.
 if(web)
   add_test(NAME web_resized_table COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/resized_table_test.sh ${PROJECT_SOURCE_DIR}
     ${CMAKE_CXX_COMPILER} page)

@@ -315,6 +315,19 @@ function creaTabella(sezione, azioni) {
       return p;
     }
 
+    // A drawing changes only what changed: a row, a note or a line equal to
+    // the one shown is left in place. Each node replaced is an event to every
+    // screen reader, which would otherwise hear the whole table go and come
+    // back at each key, and lag behind the dialogue.
+    function rinnova(contenitore, nuovi) {
+      const vecchi = [...contenitore.children];
+      nuovi.forEach((nuovo, i) => {
+        if (i >= vecchi.length) contenitore.append(nuovo);
+        else if (!vecchi[i].isEqualNode(nuovo)) vecchi[i].replaceWith(nuovo);
+      });
+      for (const vecchio of vecchi.slice(nuovi.length)) vecchio.remove();
+    }
+
     t.disegna = () => {
       if (corrente !== t || !visibile) return;
       const s = stato();
@@ -322,7 +335,7 @@ function creaTabella(sezione, azioni) {
       if (!s || u[CAMPO.schermi] === 0) {
         // Before main has made its table, its place holds what the start-up
         // code left there.
-        puntatore.replaceChildren(rigaPuntatore('La tabella compare quando il main la crea.'));
+        rinnova(puntatore, [rigaPuntatore('La tabella compare quando il main la crea.')]);
         corpoTabella.replaceChildren();
         striscia.hidden = true;
         nota.replaceChildren();
@@ -384,11 +397,12 @@ function creaTabella(sezione, azioni) {
         if (i === inScrittura) tr.setAttribute('aria-current', 'true');
         file.push(tr);
       }
-      corpoTabella.replaceChildren(...file);
+      rinnova(corpoTabella, file);
       segnaScorre();
-      righeStriscia.replaceChildren(...(inScrittura >= 0 ? file.slice(Math.max(0, inScrittura - 1), inScrittura + 1)
-        .map((tr) => tr.cloneNode(true)) : []));
-      for (const e of striscia.querySelectorAll('[id]')) e.removeAttribute('id');
+      const copie = (inScrittura >= 0 ? file.slice(Math.max(0, inScrittura - 1), inScrittura + 1) : [])
+        .map((tr) => tr.cloneNode(true));
+      for (const copia of copie) for (const e of copia.querySelectorAll('[id]')) e.removeAttribute('id');
+      rinnova(righeStriscia, copie);
       striscia.hidden = inScrittura < 0 || t.fermo !== null;
       posizionaStriscia();
 
@@ -411,7 +425,7 @@ function creaTabella(sezione, azioni) {
       } else if (t.fermo && t.fermo.perche === 'interrotta') {
         testi.unshift('Programma interrotto con Ctrl+C: la tabella resta com\'era in quel momento.');
       }
-      nota.replaceChildren(...testi.map((testo) => elemento('p', {}, testo)));
+      rinnova(nota, testi.map((testo) => elemento('p', {}, testo)));
 
       const righePuntatore = [];
       const dalMain = `voci del main è all'indirizzo ${indirizzo(t.daMain)}`;
@@ -449,7 +463,7 @@ function creaTabella(sezione, azioni) {
         variabili.push(`${chi === 1 ? 'carica' : 'visualizza'}: numero = ${numeroGiro} (l'argomento che riceve)`);
       }
       if (variabili.length) righePuntatore.push(rigaPuntatore(variabili.join(' · ')));
-      puntatore.replaceChildren(...righePuntatore);
+      rinnova(puntatore, righePuntatore);
       sorgente.segna(attesa ? NOMI_ATTESA[attesa] : null);
     };
 

@@ -11,7 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { catchDownloads, inPage, launch, LIMIT_MS, openPage, runNumber, waitForState } from './browser.mjs';
+import { catchDownloads, inPage, launch, LIMIT_MS, openPage, runNumber, sharedTab, waitForState } from './browser.mjs';
 import { closing, devices, entry, expectScreen, listing, pause, title, typeLine } from './dialogue.mjs';
 
 const axeSource = fs.readFileSync(path.join(process.env.VOCI_WEB_MODULES, 'axe-core', 'axe.min.js'), 'utf8');
@@ -27,6 +27,10 @@ after(async () => {
   await chromium?.close();
   fs.rmSync(downloads, { recursive: true, force: true });
 });
+
+// The cases that need a fresh run, and nothing else fresh, share one tab,
+// restarted through the page's own Ricomincia.
+const tab = sharedTab(() => openPage(chromium.browser));
 
 // axe-core in the page (its policy set aside for this script alone, by the
 // browser), run against WCAG 2.0, 2.1 and 2.2, A and AA.
@@ -91,7 +95,7 @@ test('axe-core finds no violation at the title, a pause, the listing and the end
 // The page says what it is above the terminal, in Italian, naming the keys
 // and the control it tells the student to use.
 test('a heading and a line in Italian say what the page is and how to answer', async () => {
-  const page = await openPage(chromium.browser);
+  const page = await tab();
   const said = await page.evaluate(() => {
     const heading = document.querySelector('h1');
     const line = heading?.nextElementSibling;
@@ -112,14 +116,13 @@ test('a heading and a line in Italian say what the page is and how to answer', a
   const named = [...said.line.matchAll(/\u00ab([^\u00bb]+)\u00bb/g)].map((m) => m[1]);
   assert.ok(named.length > 0, 'the line names no control');
   for (const name of named) assert.ok(said.controls.includes(name), `the line names "${name}", which is not a control`);
-  await page.close();
 });
 
 // Each prompt in the tree as text, the answer field named by the screen
 // that ends with the prompt it answers, and not described by it again;
 // nothing in English from the terminal.
 test('the accessibility tree holds each prompt, as the answer field\'s name', async () => {
-  const page = await openPage(chromium.browser);
+  const page = await tab();
   const prompts = [
     [null, 'Digita il nunmero delle voci che vuoi inserire :'],
     ['2', 'Inserisci il 1 dato :'],
@@ -157,7 +160,6 @@ test('the accessibility tree holds each prompt, as the answer field\'s name', as
             `the focused text box is named "${boxes[0]}" at the closing screen`);
   assert.deepEqual(await page.$$eval('#terminale input', (fields) => fields.filter((f) => f.tabIndex >= 0).map((f) => f.id)),
                    ['riga'], 'the answer fields in the Tab order');
-  await page.close();
 });
 
 // The answer field's name says what the program wrote since it last waited,
@@ -214,7 +216,7 @@ function focusRing(page) {
 }
 
 test('Tab and Shift+Tab leave the answer; every control has a visible focus', async () => {
-  const page = await openPage(chromium.browser);
+  const page = await tab();
   await typeLine(page, '1'); // "Salva l'output" is enabled by then anyway
   const answer = await focused(page);
   const order = [];
@@ -266,11 +268,10 @@ test('Tab and Shift+Tab leave the answer; every control has a visible focus', as
   await expectScreen(page, entry(['uno']) + '\n\n' + pause, 'still the pause after the function keys');
   await page.keyboard.press('x');
   await expectScreen(page, listing(['uno']), 'the listing, after the key the pause waited for');
-  await page.close();
 });
 
 test('the controls work from the keyboard, and the focus comes back to the answer', async () => {
-  const page = await openPage(chromium.browser);
+  const page = await tab();
   await typeLine(page, '0');
   await expectScreen(page, entryHeader0() + pause, 'the pause');
 
@@ -319,7 +320,6 @@ test('the controls work from the keyboard, and the focus comes back to the answe
   await page.keyboard.press('k');
   await waitForState(page, 'in-corso', run + 3);
   await expectScreen(page, title, 'the title of a run from the keyboard');
-  await page.close();
 });
 
 function entryHeader0() {

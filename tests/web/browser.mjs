@@ -91,14 +91,15 @@ for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
 
 // The one way a test waits: check() again and again, each time after
 // between() (a moment, unless told), until it gives something other than
-// false, null or undefined, which it returns; after LIMIT_MS it fails, saying
-// what it waited for and, if told, what it saw last (shown()).
-export async function until(check, what, { between = moment, shown } = {}) {
-  const deadline = Date.now() + LIMIT_MS;
+// false, null or undefined, which it returns; after limit (LIMIT_MS unless
+// told) it fails, saying what it waited for and, if told, what it saw last
+// (shown()).
+export async function until(check, what, { between = moment, shown, limit = LIMIT_MS } = {}) {
+  const deadline = Date.now() + limit;
   for (;;) {
     const result = await check();
     if (result !== false && result !== null && result !== undefined) return result;
-    if (Date.now() > deadline) throw new Error(`waited ${LIMIT_MS} ms for ${what}${shown ? `; ${await shown()}` : ''}`);
+    if (Date.now() > deadline) throw new Error(`waited ${limit} ms for ${what}${shown ? `; ${await shown()}` : ''}`);
     await between();
   }
 }
@@ -112,22 +113,44 @@ export function inPage(page, what, fn, ...args) {
   return until(async () => (await page.evaluate(fn, ...args)) || false, what);
 }
 
-// In the page: resolves on the next change under the element (to its
-// attributes too, if asked), or after a while: what a wait does between two
-// looks at the screen, the status line or the picture.
-export function changeOrWhile(selector, attributes = false) {
+// In the page: how many changes there have been under the element (to its
+// attributes too, if asked), counted from the first time a test asked.
+export function changesSoFar(selector, attributes = false) {
+  const all = (window.vociCambi ??= new Map());
+  const key = `${selector} ${attributes}`;
+  let seen = all.get(key);
+  if (!seen) {
+    seen = { n: 0, waiting: [] };
+    all.set(key, seen);
+    new MutationObserver(() => {
+      ++seen.n;
+      for (const resolve of seen.waiting.splice(0)) resolve(true);
+    }).observe(document.querySelector(selector), { childList: true, subtree: true, characterData: true, attributes });
+  }
+  return seen.n;
+}
+
+// In the page: resolves once there have been more than n changes under the
+// element, or after a while (a page loaded again counts from nothing).
+export function moreChangesThan(selector, attributes, n) {
   return new Promise((resolve) => {
-    const target = document.querySelector(selector);
-    const watch = new MutationObserver(() => {
-      watch.disconnect();
-      resolve(true);
-    });
-    watch.observe(target, { childList: true, subtree: true, characterData: true, attributes });
-    setTimeout(() => {
-      watch.disconnect();
-      resolve(false);
-    }, 500);
+    const seen = window.vociCambi?.get(`${selector} ${attributes}`);
+    if (!seen || seen.n > n) return resolve(true);
+    seen.waiting.push(resolve);
+    setTimeout(() => resolve(false), 500);
   });
+}
+
+// The one way a test waits for what the page shows: look() again and again,
+// as until() does; between two looks, for a change under the element, counted
+// in the page from before the look, so that a change that comes while the
+// test looks is not missed. run(fn, ...args) runs fn in the page.
+export function untilChanged(run, { selector, attributes = false }, look, what, shown) {
+  let n;
+  return until(async () => {
+    n = await run(changesSoFar, selector, attributes);
+    return look();
+  }, what, { between: () => run(moreChangesThan, selector, attributes, n), shown });
 }
 
 // The title's prompt on the screen: the page is up and its first run waits.
@@ -209,6 +232,34 @@ export async function loadPage(page) {
   await page.evaluate(noteStatus);
 }
 
+// A fresh run in a tab already open, through the page's own «Ricomincia»,
+// which ends the run going on: for a case that needs a new run, not a new
+// page.
+export async function restart(page) {
+  const run = await nextRun(page);
+  await page.click('#ricomincia');
+  await waitForState(page, 'in-corso', run);
+  await waitForScreen(page, titleShown, 'the title of a new run');
+}
+
+// One tab for the cases of a file that need a fresh run and nothing else
+// fresh: the first case opens it (open()), each next one brings it to the
+// front and restarts the run in it. A case leaves it open.
+export function sharedTab(open) {
+  let page;
+  return async () => {
+    if (page && !page.isClosed()) {
+      // A tab opened since is in front: this one is brought back, as a
+      // student clicks it, or it is drawn and answers as a hidden tab.
+      await page.bringToFront();
+      await restart(page);
+    } else {
+      page = await open();
+    }
+    return page;
+  };
+}
+
 // The terminal's 24 rows as the page's DOM holds them, each without the
 // spaces after its last letter.
 export function screen(page) {
@@ -223,11 +274,10 @@ export function screen(page) {
 // it. Between two looks, it waits for a change to the terminal's rows.
 export function waitForScreen(page, check, what = 'the screen') {
   let rows = [];
-  return until(async () => {
+  return untilChanged((...a) => page.evaluate(...a), { selector: '#terminale .xterm-rows' }, async () => {
     rows = await screen(page);
     return check(rows) ? rows : false;
-  }, what, { between: () => page.evaluate(changeOrWhile, '#terminale .xterm-rows'),
-             shown: () => `the screen was:\n${rows.join('\n')}` });
+  }, what, () => `the screen was:\n${rows.join('\n')}`);
 }
 
 // Waits for a row that starts with this text.
@@ -267,11 +317,10 @@ function stateOf(texts) {
 // Waits for the page's state ('in-corso' or 'finito'), of run number run if given.
 export async function waitForState(page, state, run) {
   let now;
-  await until(async () => {
+  await untilChanged((...a) => page.evaluate(...a), { selector: '#stato' }, async () => {
     now = stateOf(await statusTexts(page));
     return now.state === state && (run === undefined || now.run === run);
-  }, `the state ${state}${run === undefined ? '' : ` of run ${run}`}`,
-  { between: () => page.evaluate(changeOrWhile, '#stato'), shown: () => `it was ${JSON.stringify(now)}` });
+  }, `the state ${state}${run === undefined ? '' : ` of run ${run}`}`, () => `it was ${JSON.stringify(now)}`);
 }
 
 export async function runNumber(page) {
@@ -332,13 +381,13 @@ export async function saveOutput(page, session, folder) {
   return { name: names[guid], bytes };
 }
 
-// A promise, or a failure after LIMIT_MS.
-export function within(promise, what) {
+// A promise, or a failure after limit (LIMIT_MS unless told).
+export function within(promise, what, limit = LIMIT_MS) {
   let timer;
-  const limit = new Promise((resolve, reject) => {
-    timer = setTimeout(() => reject(new Error(`waited ${LIMIT_MS} ms for ${what}`)), LIMIT_MS);
+  const failure = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`waited ${limit} ms for ${what}`)), limit);
   });
-  return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
+  return Promise.race([promise, failure]).finally(() => clearTimeout(timer));
 }
 
 // Where bytes first differ, for a failure message.

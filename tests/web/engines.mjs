@@ -30,7 +30,7 @@ import path from 'node:path';
 import { createRequire } from 'node:module';
 
 import * as chromium from './browser.mjs';
-import { changeOrWhile, LIMIT_MS, noteStatus, PAGE_URL, titleShown, until, within } from './browser.mjs';
+import { LIMIT_MS, noteStatus, PAGE_URL, titleShown, until, untilChanged, within } from './browser.mjs';
 
 const require = createRequire(path.join(process.env.VOCI_WEB_MODULES, 'x.js'));
 
@@ -550,19 +550,17 @@ function withCommonSteps(tab) {
     },
     waitForScreen(check, what = 'the screen') {
       let rows = [];
-      return until(async () => {
+      return untilChanged(tab.run, { selector: '#terminale .xterm-rows' }, async () => {
         rows = await tab.screen();
         return check(rows) ? rows : false;
-      }, `${tab.engine}: ${what}`, { between: () => tab.run(changeOrWhile, '#terminale .xterm-rows'),
-                                     shown: () => `the screen was:\n${rows.join('\n')}` });
+      }, `${tab.engine}: ${what}`, () => `the screen was:\n${rows.join('\n')}`);
     },
     waitForStatus(check, what = 'the status line') {
       let text;
-      return until(async () => {
+      return untilChanged(tab.run, { selector: '#stato' }, async () => {
         text = await tab.status();
         return check(text) ? text : false;
-      }, `${tab.engine}: ${what}`, { between: () => tab.run(changeOrWhile, '#stato'),
-                                     shown: () => `it said ${JSON.stringify(text)}` });
+      }, `${tab.engine}: ${what}`, () => `it said ${JSON.stringify(text)}`);
     },
     // Every text the status line showed since the page was opened.
     statusLog() {

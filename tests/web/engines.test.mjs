@@ -10,7 +10,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { firstDifference } from './browser.mjs';
+import { firstDifference, until } from './browser.mjs';
 import { launchEngine, PROBE_URL, WATCH } from './engines.mjs';
 import { closing, entry, exactly, listing, pause, title } from './screens.mjs';
 
@@ -200,21 +200,51 @@ test(`${name}: the watch on requests sees one`, async () => {
   fromProbe = seen.length;
 });
 
+// The other cases share a tab: each starts with a fresh run, through the
+// page's own Ricomincia; the page is opened again after a case that opened
+// its own, or one that failed.
+let shared;
+async function freshRun() {
+  if (!shared) {
+    shared = await engine.newTab();
+    await shared.openPage();
+    return shared;
+  }
+  const runs = (await shared.statusLog()).filter(running).length;
+  await shared.click('#ricomincia');
+  await until(async () => (await shared.statusLog()).filter(running).length > runs, `${name}: a new run`);
+  await expectScreen(shared, title, 'the title of a new run');
+  return shared;
+}
+async function closeShared() {
+  await shared?.close();
+  shared = undefined;
+}
+
 for (const [what, run] of Object.entries(cases)) {
   test(`${name}: ${what}`, async () => {
-    const tab = await engine.newTab();
+    let tab;
     try {
-      if (!ownPage.has(what)) await tab.openPage();
+      if (ownPage.has(what)) {
+        await closeShared();
+        tab = await engine.newTab();
+      } else {
+        tab = await freshRun();
+      }
       await run(tab);
       assert.deepEqual(await tab.run(() => performance.getEntriesByType('resource').map((entry) => entry.name)), [],
                        'the page fetched something');
-    } finally {
-      await tab.close();
+      if (tab !== shared) await tab.close();
+    } catch (error) {
+      if (tab === shared) await closeShared();
+      else await tab?.close();
+      throw error;
     }
   });
 }
 
-test(`${name}: no network: the page asked for nothing in any case`, () => {
+test(`${name}: no network: the page asked for nothing in any case`, async () => {
+  await closeShared();
   assert.ok(fromProbe !== undefined, 'the probe did not run');
   assert.deepEqual(engine.requests().slice(fromProbe).filter((request) => !probed(request)), [], WATCH[name]);
 });

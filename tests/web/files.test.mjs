@@ -14,7 +14,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  catchDownloads, chooseAnswers, firstDifference, launch, nextRun, openPage, runAnswers, saveOutput,
+  catchDownloads, chooseAnswers, firstDifference, launch, nextRun, openPage, runAnswers, saveOutput, sharedTab,
   waitForNoInstanceLeft, waitForState,
 } from './browser.mjs';
 
@@ -70,8 +70,13 @@ test('answers files in, their output saved byte for byte as the Linux program wr
   await page.close();
 });
 
+// The two cases of a file given up for another share a tab, the second
+// starting with a fresh run through Ricomincia. (A tab of its own for the
+// files above: Chromium asks before a tab's eleventh download.)
+const tab = sharedTab(() => openPage(chromium.browser));
+
 test('a file chosen during a dialogue at the keyboard ends the dialogue; the output is the file\'s alone', async () => {
-  const page = await openPage(chromium.browser);
+  const page = await tab();
   await page.keyboard.type('2\nzzz\n');
   await runAnswers(page, mainPath);
   await waitForNoInstanceLeft(page);
@@ -80,11 +85,10 @@ test('a file chosen during a dialogue at the keyboard ends the dialogue; the out
   const run = await nextRun(page);
   await page.keyboard.press('Enter');
   await waitForState(page, 'in-corso', run);
-  await page.close();
 });
 
 test('a file chosen while another runs ends the first cleanly', async () => {
-  const page = await openPage(chromium.browser);
+  const page = await tab();
   const first = await nextRun(page);
   await chooseAnswers(page, endless);
   await waitForState(page, 'in-corso', first);
@@ -92,7 +96,6 @@ test('a file chosen while another runs ends the first cleanly', async () => {
   await waitForNoInstanceLeft(page);
   await waitForState(page, 'finito', first + 1);
   await expectSavedOutput(page, fs.readFileSync(path.join(transcripts, 'main_path.out')));
-  await page.close();
 });
 
 // The renderers' peak resident memory, from /proc: the largest of the

@@ -9,7 +9,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { launch, openPage, runNumber, waitForRow, waitForState } from './browser.mjs';
+import { launch, openPage, runNumber, sharedTab, waitForRow, waitForState } from './browser.mjs';
 import { closing, ended, entry, entryHeader, expectScreen, interrupted, listing, pause, title, typeLine } from './dialogue.mjs';
 
 async function ctrl(page, key) {
@@ -26,8 +26,12 @@ after(async () => {
   await chromium?.close();
 });
 
+// The cases share one tab: each starts with a fresh run, through the page's
+// own Ricomincia (the first case opens the tab).
+const tab = sharedTab(() => openPage(chromium.browser));
+
 test('a whole dialogue typed key by key, two passes, the closing screen and a restart', async () => {
-  const page = await openPage(chromium.browser);
+  const page = await tab();
   await expectScreen(page, title, 'the title');
   await page.keyboard.type('2');
   await expectScreen(page, title + '2', 'the count echoed');
@@ -62,7 +66,6 @@ test('a whole dialogue typed key by key, two passes, the closing screen and a re
   await page.keyboard.press('k');
   await waitForState(page, 'in-corso', run + 1);
   await expectScreen(page, title, 'the title after the restart');
-  await page.close();
 });
 
 // Backspace erases the last letter as the terminal drew it, so that the line
@@ -88,7 +91,7 @@ const erasures = [
 
 for (const { name, rounds, last } of erasures) {
   test(`Backspace over ${name} erases the whole letter`, async () => {
-    const page = await openPage(chromium.browser);
+    const page = await tab();
     await typeLine(page, '1');
     let line = '';
     for (const { keys, letter, ownKey, echoed, left } of rounds) {
@@ -109,7 +112,6 @@ for (const { name, rounds, last } of erasures) {
     await typeLine(page, last);
     await page.keyboard.press('Enter'); // the pause
     await expectScreen(page, listing([line + last]), 'the listing of the word as the screen showed it');
-    await page.close();
   });
 }
 
@@ -117,7 +119,7 @@ for (const { name, rounds, last } of erasures) {
 // key press: the pause takes both, and the accent does not become the start
 // of the repeat question's answer.
 test('a pause takes a letter with its combining accent as one key', async () => {
-  const page = await openPage(chromium.browser);
+  const page = await tab();
   await typeLine(page, '1');
   await typeLine(page, 'uno');
   await expectScreen(page, entry(['uno']) + '\n\n' + pause, 'the pause');
@@ -125,20 +127,18 @@ test('a pause takes a letter with its combining accent as one key', async () => 
   await expectScreen(page, listing(['uno']), 'the listing');
   await typeLine(page, 's');
   await expectScreen(page, title, 'the title of a second pass');
-  await page.close();
 });
 
 test('Ctrl+D at the count ends the input: the closing screen', async () => {
-  const page = await openPage(chromium.browser);
+  const page = await tab();
   await ctrl(page, 'd');
   await expectScreen(page, closing, 'the closing screen');
   await page.keyboard.press('Enter');
   await expectScreen(page, closing + '\n' + ended, 'the end');
-  await page.close();
 });
 
 test('Ctrl+D at a word: the prompts left are answered at once, then the pause, then the end', async () => {
-  const page = await openPage(chromium.browser);
+  const page = await tab();
   await typeLine(page, '3');
   await typeLine(page, 'uno');
   await ctrl(page, 'd');
@@ -147,7 +147,6 @@ test('Ctrl+D at a word: the prompts left are answered at once, then the pause, t
   // The listing is cleared at once by the closing screen: the answer's read
   // finds the input ended.
   await expectScreen(page, closing, 'the closing screen');
-  await page.close();
 });
 
 // As at a Linux terminal, Ctrl+D hands over the 1 without a line end, and the
@@ -156,37 +155,34 @@ test('Ctrl+D at a word: the prompts left are answered at once, then the pause, t
 // input after the count: five prompts, answered at once by the end. Had the
 // first Ctrl+D added a line end, the count would be 1 and the 2 its word.
 test('Ctrl+D after letters hands them over without a line end', async () => {
-  const page = await openPage(chromium.browser);
+  const page = await tab();
   await page.keyboard.type('1');
   await ctrl(page, 'd');
   await page.keyboard.type('2');
   await ctrl(page, 'd');
   await ctrl(page, 'd');
   await expectScreen(page, entry(['', '', '', '', ''], 0) + '\n\n' + pause, 'five rows asked for, and the pause');
-  await page.close();
 });
 
 test('Ctrl+Z then Enter ends the input, as at a Windows console', async () => {
-  const page = await openPage(chromium.browser);
+  const page = await tab();
   await ctrl(page, 'z');
   await expectScreen(page, title + '^Z', 'Ctrl+Z echoed');
   await page.keyboard.press('Enter');
   await expectScreen(page, closing, 'the closing screen');
-  await page.close();
 });
 
 test('keys typed ahead of the prompts wait for their reads', async () => {
-  const page = await openPage(chromium.browser);
+  const page = await tab();
   await page.keyboard.type('2\nciao mondo\n');
   await waitForRow(page, 'Premere un tasto', 'the pause');
   // The pause takes the key after it; what follows is the answer.
   await page.keyboard.type(' n\n');
   await expectScreen(page, closing, 'the closing screen');
-  await page.close();
 });
 
 test('Ctrl+C ends the run, at a prompt and at a pause; a key starts it again', async () => {
-  const page = await openPage(chromium.browser);
+  const page = await tab();
   let run = await runNumber(page);
   await page.keyboard.type('1');
   await ctrl(page, 'c');
@@ -199,5 +195,4 @@ test('Ctrl+C ends the run, at a prompt and at a pause; a key starts it again', a
   await ctrl(page, 'c');
   await expectScreen(page, entryHeader + '\n\n' + pause + '^C\n' + interrupted, 'the run interrupted at the pause');
   await waitForState(page, 'finito', run);
-  await page.close();
 });

@@ -91,3 +91,17 @@ test('Ctrl+C at a pause lets the pause return once the line is closed', async ()
   assert.equal(result, 'returned');
   assert.equal((await linea.leggi(16)).length, 0, 'a read after the interrupt is not the end of the input');
 });
+
+// Ctrl+Z then Enter, as a Windows console reads a line: the text before the
+// Ctrl+Z with no line end, then the end of the input; the Ctrl+Z and what
+// follows it on the line are not handed over.
+test('Ctrl+Z then Enter hands over the text before it, then ends the input', async () => {
+  for (const [typed, read] of [['\x1a', ''], ['uno\x1a', 'uno'], ['due\x1atre', 'due'], ['\u00e8\x1a\x1a', '\u00e8']]) {
+    const linea = newLine();
+    linea.digita(typed + '\r');
+    assert.equal((await readAll(linea)).toString('utf8'), read, JSON.stringify(typed));
+    // The end, once: what is typed next is read after it.
+    linea.digita('dopo\r\x04');
+    assert.equal((await readAll(linea)).toString('utf8'), 'dopo\n', `${JSON.stringify(typed)}: after the end`);
+  }
+});

@@ -27,7 +27,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 
-import { LIMIT_MS, PAGE_URL } from './browser.mjs';
+import { LIMIT_MS, PAGE_URL, until, within } from './browser.mjs';
 import { xauthority } from './engines.mjs';
 
 const require = createRequire(path.join(process.env.VOCI_WEB_MODULES, 'x.js'));
@@ -41,26 +41,6 @@ const SPEECHD = tool('VOCI_SPEECHD', 'speech-dispatcher');
 const ATSPI = tool('VOCI_ATSPI_LAUNCHER', '/usr/libexec/at-spi-bus-launcher');
 
 export const MARK = 'VOCI_ORCA_DESKTOP';
-
-export function within(promise, what, limit = LIMIT_MS) {
-  let timer;
-  return Promise.race([
-    promise,
-    new Promise((_, reject) => {
-      timer = setTimeout(() => reject(new Error(`waited ${limit} ms for ${what}`)), limit);
-    }),
-  ]).finally(() => clearTimeout(timer));
-}
-
-async function until(check, what, limit = LIMIT_MS) {
-  const deadline = Date.now() + limit;
-  for (;;) {
-    const result = await check();
-    if (result) return result;
-    if (Date.now() > deadline) throw new Error(`waited ${limit} ms for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-}
 
 function run(file, args, env) {
   return new Promise((resolve, reject) => {
@@ -116,10 +96,10 @@ function keeper() {
     // Ends every marked process: TERM, then, within the bound, KILL.
     async sweep() {
       signal(marked(folder), 'SIGTERM');
-      await until(() => marked(folder).length === 0, 'the desktop\'s processes to end', 5000).catch(() => {
+      await until(() => marked(folder).length === 0, 'the desktop\'s processes to end', { limit: 5000 }).catch(() => {
         signal(marked(folder), 'SIGKILL');
       });
-      await until(() => marked(folder).length === 0, 'the desktop\'s processes to be killed', 5000).catch(() => {});
+      await until(() => marked(folder).length === 0, 'the desktop\'s processes to be killed', { limit: 5000 }).catch(() => {});
     },
     end() {
       fs.rmSync(folder, { recursive: true, force: true, maxRetries: 3 });

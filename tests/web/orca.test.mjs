@@ -8,9 +8,10 @@
 // What Orca said is written out as the test's diagnostics, step by step.
 
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { after, before, test } from 'node:test';
 
-import { LIMIT_MS, PAGE_URL } from './browser.mjs';
+import { PAGE_URL, until } from './browser.mjs';
 import { openBrowser, startDesktop } from './orca.mjs';
 
 const engine = process.env.VOCI_ENGINE;
@@ -35,6 +36,8 @@ before(async () => {
 after(async () => {
   await browser?.close().catch(() => {});
   await desktop?.stop();
+  // Orca's whole log, for a person reading why a case failed.
+  if (process.env.VOCI_ORCA_LOG && desktop) fs.writeFileSync(process.env.VOCI_ORCA_LOG, desktop.speech.lines.join('\n'));
 });
 
 // The lines of the dialogue in what was said, in the order said: each
@@ -61,13 +64,11 @@ function screenRows() {
 }
 
 async function untilScreen(check, what) {
-  const deadline = Date.now() + LIMIT_MS;
-  for (;;) {
-    const rows = await screenRows();
-    if (check(rows.join('\n'))) return;
-    if (Date.now() > deadline) throw new Error(`${engine}: waited ${LIMIT_MS} ms for ${what}; the screen was:\n${rows.join('\n')}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
+  let rows = [];
+  await until(async () => {
+    rows = await screenRows();
+    return check(rows.join('\n'));
+  }, `${engine}: ${what}`, { shown: () => `the screen was:\n${rows.join('\n')}` });
 }
 
 const said = () => desktop.speech.said;
@@ -78,7 +79,8 @@ const NOT_YET = {
   dialogue: {
     chromium: 'now and then Orca says the focused field again, at the first letter typed or at the pause\'s key ' +
               '(3 runs of 6 on a busy machine)',
-    firefox: 'Orca says the two fields before the focused one again at each screen',
+    firefox: 'Orca says the two fields before the focused one again at each screen (Firefox reports them still ' +
+             'focused, and each a caret moved, which Orca takes for the focus going back)',
     webkit: 'a screen is now and then not said (the closing screen, in one run of two)',
   },
   controls: {
@@ -143,13 +145,9 @@ test('every screen of a typed dialogue is heard whole, in order and once, before
 const focused = () => browser.run(() => (document.hasFocus() ? document.activeElement?.id || document.activeElement?.tagName : 'outside'));
 
 async function untilFocused(id, what) {
-  const deadline = Date.now() + LIMIT_MS;
-  for (;;) {
-    const now = await focused();
-    if (now === id) return;
-    if (Date.now() > deadline) throw new Error(`${engine}: waited ${LIMIT_MS} ms for the focus on ${what}; it is on ${now}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
+  let now;
+  await until(async () => (now = await focused()) === id, `${engine}: the focus on ${what}`,
+              { shown: () => `it is on ${now}` });
 }
 
 // Presses keys and waits for the focus there and for Orca to say, after

@@ -10,7 +10,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  catchDownloads, inPage, launch, openPage, PAGE_URL, runNumber, saveOutput, screen, waitForNoInstanceLeft, waitForRow,
+  catchDownloads, inPage, launch, openPage, sharedTab, PAGE_URL, runNumber, saveOutput, screen, waitForNoInstanceLeft, waitForRow,
   waitForState,
 } from './browser.mjs';
 import { chord, closing, entry, entryHeader, expectScreen, interrupted, listing, pause, title, typeLine } from './dialogue.mjs';
@@ -28,6 +28,10 @@ after(async () => {
   await chromium?.close();
   fs.rmSync(downloads, { recursive: true, force: true });
 });
+
+// The cases share one tab: each starts with a fresh run, through the page's
+// own Ricomincia (the first case opens the tab).
+const tab = sharedTab(() => openPage(chromium.browser));
 
 // Puts text on the browser's clipboard, as another program would.
 async function toClipboard(page, text) {
@@ -48,7 +52,7 @@ const pasteKeys = [
 // word a key; the saved output then holds no control byte but the program's
 // tabs, line ends and form feeds.
 test('the paste keys paste from the clipboard, and type no control byte', async () => {
-  const page = await openPage(chromium.browser);
+  const page = await tab();
   await typeLine(page, String(pasteKeys.length));
   const words = [];
   for (const [name, modifiers, key, commands] of pasteKeys) {
@@ -66,7 +70,6 @@ test('the paste keys paste from the clipboard, and type no control byte', async 
   // Saved as written to a file: line ends, tabs and the clear screen's form feeds.
   assert.ok(!saved.bytes.some((b) => b < 0x20 && b !== 0x0a && b !== 0x09 && b !== 0x0c),
             `a control byte in the output: ${JSON.stringify(saved.bytes.toString('latin1'))}`);
-  await page.close();
 });
 
 // The paste's line ends, CR LF, CR or LF, each hand one line over, as the
@@ -74,7 +77,7 @@ test('the paste keys paste from the clipboard, and type no control byte', async 
 // typed, to go on. The echo of the lines is on the screen at once, as typed
 // ahead, the prompts after it.
 test('a paste of several lines: each line end hands one line over, the last line is left to finish', async () => {
-  const page = await openPage(chromium.browser);
+  const page = await tab();
   await typeLine(page, '4');
   await expectScreen(page, entry(['uno'], 0), 'the first prompt');
   await toClipboard(page, 'uno\r\ndue\rtre\nqu');
@@ -86,12 +89,11 @@ test('a paste of several lines: each line end hands one line over, the last line
   await expectScreen(page, screen + 'attro\n\n\n' + pause, 'the pause');
   await page.keyboard.press('Enter');
   await expectScreen(page, listing(['uno', 'due', 'tre', 'quattro']), 'the listing');
-  await page.close();
 });
 
 // A paste in the middle of the line goes where the cursor is.
 test('a paste into the middle of a line goes where the cursor is', async () => {
-  const page = await openPage(chromium.browser);
+  const page = await tab();
   await typeLine(page, '2');
   await toClipboard(page, 'mon\ndo');
   await page.keyboard.type('ciao');
@@ -105,14 +107,13 @@ test('a paste into the middle of a line goes where the cursor is', async () => {
   await page.keyboard.press('Enter');
   await page.keyboard.press('Enter');
   await expectScreen(page, listing(['cimon', 'doao']), 'the listing');
-  await page.close();
 });
 
 // Ctrl+C in what is pasted ends the run there: nothing after it is echoed,
 // and its line end runs no Enter on a closed line.
 for (const [name, modifiers, key] of [pasteKeys[0], pasteKeys[2]]) {
   test(`a Ctrl+C inside a paste (${name}) ends the run, and nothing more of the paste is shown or handed over`, async () => {
-  const page = await openPage(chromium.browser);
+  const page = await tab();
   const run = await runNumber(page);
   await toClipboard(page, '1\x03uno\ndue\n');
   await chord(page, modifiers, key);
@@ -122,14 +123,13 @@ for (const [name, modifiers, key] of [pasteKeys[0], pasteKeys[2]]) {
   // Once the run's instance has ended, still nothing more on screen.
   await waitForNoInstanceLeft(page);
   assert.ok((await screen(page)).join('\n').indexOf('uno') < 0, 'the rest of the paste was echoed');
-  await page.close();
 });
 }
 
 // At a pause too, as at a Linux terminal: a Ctrl+C pasted ends the run, and
 // the program's instance ends with it rather than waiting for ever.
 test('a Ctrl+C pasted at a pause ends the run and its instance', async () => {
-  const page = await openPage(chromium.browser);
+  const page = await tab();
   await typeLine(page, '0');
   await expectScreen(page, entryHeader + '\n\n' + pause, 'the pause');
   const run = await runNumber(page);
@@ -138,23 +138,23 @@ test('a Ctrl+C pasted at a pause ends the run and its instance', async () => {
   await expectScreen(page, entryHeader + '\n\n' + pause + '^C\n' + interrupted, 'the run interrupted at the pause');
   await waitForState(page, 'finito', run);
   await waitForNoInstanceLeft(page);
-  await page.close();
 });
 
 // A paste whose last line waits on the line when a pause comes: the pause
 // takes its first letter, and the rest is what Enter hands over.
 test('a pause takes the first letter of a pasted line not yet handed over', async () => {
-  const page = await openPage(chromium.browser);
+  const page = await tab();
   await toClipboard(page, '1\nuno\nxs');
   await chord(page, ['Control'], 'v');
   await expectScreen(page, listing(['uno']) + 's', 'the listing: the pause took the x, s left on the line');
   await page.keyboard.press('Enter');
   await expectScreen(page, title, 'the title of a second pass: s was the answer');
-  await page.close();
 });
 
 // Text selected on the terminal with the mouse is copied by Ctrl+C, which
 // then interrupts nothing; a click puts the keys back in the answer.
+// A page of its own: after «Ricomincia», the selection's Ctrl+C copies nothing
+// (the focus is on no field then), which is for the page to mend.
 test('text selected in the terminal is copied by Ctrl+C', async () => {
   const page = await openPage(chromium.browser);
   await toClipboard(page, 'prima');
@@ -183,7 +183,7 @@ test('text selected in the terminal is copied by Ctrl+C', async () => {
 // Text dragged from elsewhere and dropped on the terminal is typed, as a
 // paste, lines and all.
 test('text dropped on the terminal is typed', async () => {
-  const page = await openPage(chromium.browser);
+  const page = await tab();
   await page.evaluate(() => {
     const data = new DataTransfer();
     data.setData('text/plain', '2\nuno\ndue\n');
@@ -197,17 +197,15 @@ test('text dropped on the terminal is typed', async () => {
   await waitForRow(page, 'Premere un tasto', 'the pause');
   await page.keyboard.press('Enter');
   await expectScreen(page, listing(['uno', 'due']), 'the listing of the dropped words');
-  await page.close();
 });
 
 // A paste at a pause: its first letter is the key, the rest typed after.
 test('a paste at a pause: the first letter is the key, the rest is typed ahead', async () => {
-  const page = await openPage(chromium.browser);
+  const page = await tab();
   await typeLine(page, '1');
   await typeLine(page, 'uno');
   await expectScreen(page, entry(['uno']) + '\n\n' + pause, 'the pause');
   await toClipboard(page, 'xn\n');
   await chord(page, ['Control'], 'v');
   await expectScreen(page, closing, 'the closing screen: x the key, n the answer');
-  await page.close();
 });

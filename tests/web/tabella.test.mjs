@@ -6,8 +6,11 @@
 // 768, and an answers file walked through with "Avanti".
 //
 // VOCI_TABLE_SHAPE (righe x larghezza, 5x30 unless given) is the table the
-// page was built with: the same cases run against a page built from a copy
-// of the exercise with another table.
+// page was built with: against a page built from a copy of the exercise with
+// another table, the cases whose outcome depends on the table's shape run
+// (the bytes landing in rows and columns, the row width passed, the rows and
+// columns a screen reader is given, the table at the end of a file, the
+// picture's size at a desk); the others are skipped, having run at 5 by 30.
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -16,11 +19,12 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  changeOrWhile, inPage, launch, openPage, runAnswers, runNumber, until, waitForNoInstanceLeft, waitForScreen,
+  inPage, launch, openPage, runAnswers, restart, runNumber, sharedTab, until, untilChanged, waitForNoInstanceLeft, waitForScreen,
   waitForState,
 } from './browser.mjs';
 
 const [RIGHE, LARGHEZZA] = (process.env.VOCI_TABLE_SHAPE || '5x30').split('x').map(Number);
+const shapeFree = { skip: (RIGHE !== 5 || LARGHEZZA !== 30) && 'the same at every shape: run at 5 by 30' };
 const AXE = path.join(process.env.VOCI_WEB_MODULES, 'axe-core', 'axe.min.js');
 
 let chromium, scratch;
@@ -83,11 +87,10 @@ async function hexRows(page) {
 // Waits until check(picture) holds; on timeout, fails showing the picture.
 function waitForPicture(page, check, what) {
   let shown;
-  return until(async () => {
+  return untilChanged((...a) => page.evaluate(...a), { selector: '#tabella', attributes: true }, async () => {
     shown = await picture(page);
     return check(shown) ? shown : false;
-  }, what, { between: () => page.evaluate(changeOrWhile, '#tabella', true),
-             shown: () => `the picture was:\n${JSON.stringify(shown, null, 1)}` });
+  }, what, () => `the picture was:\n${JSON.stringify(shown, null, 1)}`);
 }
 
 // The addresses on the pointer's lines: main's voci, what the last lending
@@ -143,10 +146,15 @@ async function typeWord(page, word, i, passed, kept = LARGHEZZA - 1) {
                        `the bytes of "${word}" to land in row ${i + 1}`);
 }
 
+// The cases that need a fresh run and nothing else fresh (no choice to hide
+// the picture, no size of their own) share one tab, restarted through the
+// page's own «Ricomincia».
+const tab = sharedTab(async () => openPage(await fresh()));
+
 test('2, caffè, mondo: the words\' bytes land in rows 1 and 2 as they are read, the other rows stay zero; ' +
      'each row is passed at the table\'s address + i × the row width, in both passes; a second pass of 1, re ' +
      'leaves the old bytes after the NUL and row 2 untouched', async () => {
-  const page = await openPage(await fresh());
+  const page = await tab();
   // Before any word: main's table, all zero from "= {}".
   let shown = await waitForPicture(page, (s) => s.rows.length === RIGHE, 'the table');
   assert.equal(shown.columns, LARGHEZZA);
@@ -209,15 +217,17 @@ test('2, caffè, mondo: the words\' bytes land in rows 1 and 2 as they are read,
   await typeLine(page, 'È');
   await waitForPicture(page, (s) => /main: risposta letta = byte C3 \(195\), dopo tolower = byte C3 \(195\)/
     .test(s.pointer.join('\n')), 'the answer\'s first byte, C3, before and after tolower');
-  await page.close();
 });
 
 test('the notes: each of what only memory shows gets its line the first time it happens', async () => {
-  const page = await openPage(await fresh());
-  const notes = [await page.$eval('#tabella-nota', (p) => p.textContent)];
-  await page.exposeFunction('vociNote', (text) => notes.push(text));
-  await page.evaluate(() => new MutationObserver(() => window.vociNote(document.getElementById('tabella-nota').textContent))
-    .observe(document.getElementById('tabella-nota'), { childList: true, subtree: true, characterData: true }));
+  const page = await tab();
+  // Every text the note shows, kept in the page from the run's start.
+  await page.evaluate(() => {
+    const nota = document.getElementById('tabella-nota');
+    window.vociNote = [nota.textContent];
+    new MutationObserver(() => window.vociNote.push(nota.textContent))
+      .observe(nota, { childList: true, subtree: true, characterData: true });
+  });
   const long = 'abcdefghij'.repeat(4);
   await typeLine(page, '2');
   await setHex(page, true);
@@ -234,16 +244,15 @@ test('the notes: each of what only memory shows gets its line the first time it 
   await waitForPicture(page, (s) => s.rows[1].classes.includes('non-toccata'), 'row 2 left alone');
   await press(page, 'Enter');
   await waitForScreen(page, (rows) => rows.some((row) => row.includes('Vuoi riprovare')));
-  const seen = notes.join('\n');
+  const seen = (await page.evaluate(() => window.vociNote)).join('\n');
   for (const [what, pattern] of [['rows still zero', /azzerate «= \{\}»/], ['a full row', /Riga piena/],
                                  ['left-overs', /Dopo il NUL restano/], ['rows left alone', /le voci sono meno di prima/]])
     assert.match(seen, pattern, `no note on ${what}`);
-  await page.close();
 });
 
 test('a screen reader reads each row as its letters and the end of the word; the picture is a table in the ' +
      'accessibility tree, and axe-core finds nothing', async () => {
-  const page = await openPage(await fresh());
+  const page = await openPage(await fresh(), { bypassCSP: true });
   await setHex(page, false);
   await typeLine(page, '1');
   await typeLine(page, 'caffè');
@@ -259,9 +268,7 @@ test('a screen reader reads each row as its letters and the end of the word; the
   assert.equal(said[6], 'fine della parola');
   assert.ok(find(table, (n) => n.role === 'columnheader' && n.name === 'byte 0'), 'no column header "byte 0"');
 
-  await page.setBypassCSP(true);
-  await page.reload({ waitUntil: 'load' });
-  await waitForScreen(page, (rows) => rows.some((r) => r.includes('Digita il nunmero')));
+  await restart(page);
   await typeLine(page, '2');
   await typeLine(page, 'caffè');
   await typeLine(page, 'x'.repeat(40));
@@ -279,7 +286,7 @@ test('a screen reader reads each row as its letters and the end of the word; the
 });
 
 test('one button hides the picture, and the choice is remembered; a hidden picture is not told of the calls, ' +
-     'and shows the memory as it is when shown again', async () => {
+     'and shows the memory as it is when shown again', shapeFree, async () => {
   const page = await openPage(await fresh());
   await page.click('#tabella-mostra');
   assert.equal(await page.$eval('#tabella-corpo', (e) => e.hidden), true);
@@ -339,7 +346,8 @@ test('an answers file: the table as main left it at the end, and main said to be
   const answers = path.join(scratch, 'risposte.txt');
   // An upper-case answer: main goes on, because tolower makes it lower case.
   fs.writeFileSync(answers, '2\ncaffè\nmondo\nS\n1\nre\nn\n');
-  const page = await openPage(await fresh());
+  const page = await tab();
+  await setHex(page, false);
   assert.equal(await page.$eval('#tabella-avanti', (b) => b.disabled), true);
   await runAnswers(page, answers);
   const end = await waitForPicture(page, (s) => s.rows.length === RIGHE, 'the table at the end of the file');
@@ -391,7 +399,6 @@ test('an answers file: the table as main left it at the end, and main said to be
   assert.match((await picture(page)).note, /Il main è terminato/);
   await page.click('#tabella-indietro');
   await stopped(10);
-  await page.close();
 });
 
 // The program's notes, from the test's side: the module's own memory and
@@ -411,8 +418,8 @@ for (const [wait, keys] of [
   ['the closing pause', ['1', 'ciao', null, 'n']],
 ]) {
   test(`Ctrl+C at ${wait}: the program ends there, making no call of its own, and the picture stays as it ` +
-       'was at the interrupt', async () => {
-    const page = await openPage(await fresh());
+       'was at the interrupt', shapeFree, async () => {
+    const page = await tab();
     await setHex(page, true);
     for (const key of keys) {
       if (key === null) await press(page, 'Enter');
@@ -436,65 +443,77 @@ for (const [wait, keys] of [
     await setHex(page, false);
     await setHex(page, true);
     assert.equal(await page.$eval('#tabella', (e) => e.innerHTML), html);
-    await page.close();
   });
 }
 
-// Sizes, measured: the picture's lines at a desk; on a phone the letters of
-// the terminal upright and turned, the sign that the bytes scroll, and the row
-// being written in view with the keyboard up. Screenshots for the eye go to
+// Sizes, measured: the picture's lines at a desk; on a tablet and a phone the
+// letters of the terminal upright and turned (one phone, turned as a student
+// turns it), the sign that the bytes scroll, and the row being written in
+// view when the keyboard comes up. Screenshots for the eye go to
 // VOCI_SCREENSHOTS, if given.
-test('sizes: the picture\'s lines at least 14 px at a desk; a phone upright is asked to turn, and turned reads ' +
-     'the terminal at 12 px or more; the bytes say they scroll; with the keyboard up the row being written is ' +
-     'in view, under the cursor\'s row', async () => {
-  const shots = process.env.VOCI_SCREENSHOTS;
-  const sizes = (page) => page.evaluate(() => {
-    const px = (sel) => [...document.querySelectorAll(sel)].map((e) => parseFloat(getComputedStyle(e).fontSize));
-    const row = document.querySelector('#terminale .xterm-rows > div');
-    const shown = (id) => { const e = document.getElementById(id); return !e.hidden && e.offsetHeight > 0; };
-    return {
-      picture: Math.min(...px('#tabella-byte td, #tabella-byte th, #tabella-puntatore p, #tabella-nota p, ' +
-                              '#tabella-chiave li, #sorgente-testo, #tabella-passo')),
-      terminal: parseFloat(getComputedStyle(row).fontSize),
-      turn: shown('gira'),
-      scrolls: shown('tabella-scorre-segno'),
-    };
-  });
-  const run = async (page) => {
-    await typeLine(page, '2');
-    await typeLine(page, 'caffè');
-    await waitForPicture(page, (s) => addresses(s).row?.index === 1 && s.rows[1].classes.includes('in-scrittura'),
-                         'row 2 being written');
+const shots = process.env.VOCI_SCREENSHOTS;
+const sizes = (page) => page.evaluate(() => {
+  const px = (sel) => [...document.querySelectorAll(sel)].map((e) => parseFloat(getComputedStyle(e).fontSize));
+  const row = document.querySelector('#terminale .xterm-rows > div');
+  const shown = (id) => { const e = document.getElementById(id); return !e.hidden && e.offsetHeight > 0; };
+  return {
+    width: document.documentElement.clientWidth,
+    picture: Math.min(...px('#tabella-byte td, #tabella-byte th, #tabella-puntatore p, #tabella-nota p, ' +
+                            '#tabella-chiave li, #sorgente-testo, #tabella-passo')),
+    terminal: parseFloat(getComputedStyle(row).fontSize),
+    turn: shown('gira'),
+    scrolls: shown('tabella-scorre-segno'),
   };
-  for (const [name, viewport, check] of [
-    ['1366x768', { width: 1366, height: 768 }, (s) => {
-      assert.ok(s.picture >= 14, `picture lines of ${s.picture} px at a desk`);
-      assert.ok(!s.turn && !s.scrolls, `at a desk: ${JSON.stringify(s)}`);
-    }],
-    ['820x1180', { width: 820, height: 1180, isMobile: true, hasTouch: true, deviceScaleFactor: 2 }, (s) => {
-      assert.ok(s.terminal >= 12 && !s.turn, `a tablet upright: ${JSON.stringify(s)}`);
-    }],
-    ['360x800', { width: 360, height: 800, isMobile: true, hasTouch: true, deviceScaleFactor: 3 }, (s) => {
-      assert.ok(s.terminal < 12 && s.turn, `a phone upright is not asked to turn: ${JSON.stringify(s)}`);
-      assert.ok(s.scrolls, 'no sign that the bytes scroll on a phone');
-    }],
-    ['800x360', { width: 800, height: 360, isMobile: true, hasTouch: true, deviceScaleFactor: 3 }, (s) => {
-      assert.ok(s.terminal >= 12 && !s.turn, `a phone turned: ${JSON.stringify(s)}`);
-    }],
-  ]) {
-    const page = await openPage(await fresh(), { viewport });
-    await run(page);
-    const measured = await sizes(page);
-    console.log(`${name}: ${JSON.stringify(measured)}`);
-    check(measured);
-    if (shots) await page.screenshot({ path: path.join(shots, `tabella-${name}.png`) });
-    await page.close();
-  }
+});
+const rowTwoBeingWritten = async (page) => {
+  await typeLine(page, '2');
+  await typeLine(page, 'caffè');
+  await waitForPicture(page, (s) => addresses(s).row?.index === 1 && s.rows[1].classes.includes('in-scrittura'),
+                       'row 2 being written');
+};
+// A page's size is followed once the page has laid itself out for it: the
+// terminal's letters measured for that width.
+async function resize(page, viewport, check) {
+  await page.setViewport(viewport);
+  let measured;
+  await until(async () => {
+    measured = await sizes(page);
+    return measured.width === viewport.width && check(measured);
+  }, `the page laid out at ${viewport.width} by ${viewport.height}`, { shown: () => JSON.stringify(measured) });
+  return measured;
+}
 
-  // A phone with its keyboard up: what is seen is the top 300 px.
-  const page = await openPage(await fresh(), { viewport: { width: 360, height: 300, isMobile: true, hasTouch: true,
-                                                          deviceScaleFactor: 3 } });
-  await run(page);
+test('sizes at a desk: the picture\'s lines at least 14 px, in view without a sign that they scroll', async () => {
+  const page = await openPage(await fresh(), { viewport: { width: 1366, height: 768 } });
+  await rowTwoBeingWritten(page);
+  const s = await sizes(page);
+  assert.ok(s.picture >= 14, `picture lines of ${s.picture} px at a desk`);
+  assert.ok(!s.turn && !s.scrolls, `at a desk: ${JSON.stringify(s)}`);
+  if (shots) await page.screenshot({ path: path.join(shots, 'tabella-1366x768.png') });
+  await page.close();
+});
+
+test('sizes on glass: a tablet reads the terminal at 12 px or more; a phone upright is asked to turn, and turned ' +
+     'reads it at 12 px or more; the bytes say they scroll; with the keyboard up the row being written is in ' +
+     'view, under the cursor\'s row', shapeFree, async () => {
+  const glass = { isMobile: true, hasTouch: true };
+  const page = await openPage(await fresh(), { viewport: { width: 820, height: 1180, deviceScaleFactor: 2, ...glass } });
+  await rowTwoBeingWritten(page);
+  let s = await sizes(page);
+  assert.ok(s.terminal >= 12 && !s.turn, `a tablet upright: ${JSON.stringify(s)}`);
+  if (shots) await page.screenshot({ path: path.join(shots, 'tabella-820x1180.png') });
+  const phone = { deviceScaleFactor: 3, ...glass };
+  s = await resize(page, { width: 360, height: 800, ...phone }, (s) => s.terminal < 12);
+  assert.ok(s.turn, `a phone upright is not asked to turn: ${JSON.stringify(s)}`);
+  assert.ok(s.scrolls, 'no sign that the bytes scroll on a phone');
+  if (shots) await page.screenshot({ path: path.join(shots, 'tabella-360x800.png') });
+  s = await resize(page, { width: 800, height: 360, ...phone }, (s) => s.terminal >= 12);
+  assert.ok(!s.turn, `a phone turned is still asked to turn: ${JSON.stringify(s)}`);
+  if (shots) await page.screenshot({ path: path.join(shots, 'tabella-800x360.png') });
+
+  // Upright again, and the keyboard comes up: what is seen is the top 300 px.
+  await resize(page, { width: 360, height: 800, ...phone }, (s) => s.terminal < 12);
+  await resize(page, { width: 360, height: 300, ...phone }, () => true);
   await page.focus('#riga');
   await page.keyboard.type('mon');
   const seen = await page.evaluate(() => {

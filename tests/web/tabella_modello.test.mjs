@@ -25,7 +25,7 @@ import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 
 import { launchEngine } from './engines.mjs';
-import { changeOrWhile, until as waitUntil } from './browser.mjs';
+import { untilChanged } from './browser.mjs';
 import { compare, cuts, model, readPicture, STATEMENT, watchedPage } from './tabella_modello.mjs';
 
 const ENGINE = process.env.VOCI_ENGINE || 'chromium';
@@ -51,8 +51,7 @@ after(async () => {
 // Waits, with a bound, until fn() gives something; between tries, for a
 // change in the page or a while.
 function until(fn, what) {
-  return waitUntil(async () => (await fn()) || false, `${ENGINE}: ${what}`,
-                   { between: () => tab.run(changeOrWhile, 'body') });
+  return untilChanged(tab.run, { selector: 'body' }, async () => (await fn()) || false, `${ENGINE}: ${what}`);
 }
 
 // Dialogues written out, before the random ones: what was seen to go wrong

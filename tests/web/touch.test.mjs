@@ -13,7 +13,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  catchDownloads, inPage, launch, openPage, saveOutput, waitForScreen, waitForRow, waitForState,
+  catchDownloads, inPage, launch, openPage, saveOutput, sharedTab, waitForScreen, waitForRow, waitForState,
 } from './browser.mjs';
 import {
   closing, devices, engineEdit, entry, expectScreen, listing, pause, softKey, softType, title,
@@ -30,9 +30,19 @@ after(async () => {
   fs.rmSync(downloads, { recursive: true, force: true });
 });
 
+// One tab for each device, shared by the cases on it: each starts with a
+// fresh run, through the page's own Ricomincia.
+const tabs = new Map();
 async function onPhone(device = devices.phone390) {
-  const page = await openPage(chromium.browser, { viewport: device });
-  return { page, input: await page.createCDPSession() };
+  if (!tabs.has(device)) {
+    tabs.set(device, sharedTab(async () => {
+      const page = await openPage(chromium.browser, { viewport: device });
+      page.vociInput = await page.createCDPSession();
+      return page;
+    }));
+  }
+  const page = await tabs.get(device)();
+  return { page, input: page.vociInput };
 }
 
 // Enter from an on-screen keyboard is a key of its own, as on a desktop.
@@ -90,7 +100,6 @@ for (const [how, backspace] of softBackspaces) {
     await softType(input, 'x'); // the pause
     await expectScreen(page, listing(['casa']), 'the listing');
     assert.deepEqual(await listedBytes(page), [Buffer.from('casa')]);
-    await page.close();
   });
 }
 
@@ -105,7 +114,6 @@ test('a word being composed, shortened by the keyboard\'s Backspace, reaches the
   await page.keyboard.press('Enter');
   await softType(input, 'x');
   await expectScreen(page, listing(['mondo']), 'the listing');
-  await page.close();
 });
 
 // Autocorrect replaces the word it corrects, in one edit over it, both as a
@@ -127,7 +135,6 @@ test('autocorrect replaces the word, it does not add to it', async () => {
   await softType(input, 'x');
   await expectScreen(page, listing(['citt\u00e0', 'perch\u00e9']), 'the listing');
   assert.deepEqual(await listedBytes(page), [Buffer.from('citt\u00e0'), Buffer.from('perch\u00e9')]);
-  await page.close();
 });
 
 // A long press on e offers è: the keyboard commits the letter chosen, with
@@ -147,7 +154,6 @@ test('a long-pressed è is typed as one letter, and at a pause is one key', asyn
   await softType(input, 'n');
   await page.keyboard.press('Enter');
   await expectScreen(page, closing, 'the closing screen');
-  await page.close();
 });
 
 // An input method that composes every letter (as many phone keyboards do):
@@ -165,7 +171,6 @@ test('a composing keyboard at a pause: one letter is the key, the next ones the 
   await expectScreen(page, listing(['uno']) + 's', 'the answer echoed');
   await page.keyboard.press('Enter');
   await expectScreen(page, title, 'the title of a second pass');
-  await page.close();
 });
 
 // The field's own editing keys: the arrows move in the line, and what is
@@ -183,7 +188,6 @@ test('a letter typed in the middle of the line is drawn there', async () => {
   await page.keyboard.press('Enter');
   await page.keyboard.press('Enter');
   await expectScreen(page, listing(['pESrch\u00e9!']), 'the listing');
-  await page.close();
 });
 
 // Dictation: the words grow as a composition while the student speaks, and
@@ -200,7 +204,6 @@ test('dictation: the words spoken are typed', async () => {
                      '\n\n' + pause, 'both prompts answered');
   await softType(input, 'x');
   await expectScreen(page, listing(['ciao', 'mondo']), 'the listing');
-  await page.close();
 });
 
 // The keyboard opens for a field that takes text and has the focus after a
@@ -222,7 +225,6 @@ test('a tap on the terminal opens the keyboard on the answer', async () => {
   }
   await softLine(page, input, '0');
   await waitForRow(page, 'Premere un tasto', 'the pause');
-  await page.close();
 });
 
 // Every row of the terminal within the screen's width, and the page no
@@ -276,7 +278,6 @@ for (const name of ['phone360', 'phone390']) {
     await softType(input, 'k');
     await waitForState(page, 'in-corso');
     await expectScreen(page, title, 'the title of the next run');
-    await page.close();
   });
 }
 
@@ -306,5 +307,4 @@ test('a phone with its keyboard up keeps the prompt and the cursor in view', asy
     return r.top >= v.offsetTop && r.bottom <= v.offsetTop + v.height;
   });
   assert.ok(promptInView, 'the prompt is out of view');
-  await page.close();
 });
