@@ -91,6 +91,24 @@ const NOT_YET = {
 };
 const lastLine = (lines) => lines[lines.length - 1];
 
+// Orca's script for WebKitGTK asks for a voice in no language (None) for
+// every page, whatever its lang: there the language is not the page's to give.
+const ASKS_LANGUAGE = { chromium: ['it'], firefox: ['it'], webkit: ['None'] };
+
+// Kept in every engine, and so failing CI when it breaks: the page's first
+// screen, with the line of help before it, heard whole and once, its words
+// given to Orca as Italian.
+test('the opening screen is heard whole, once, after the line of help, and given to Orca as Italian', async (t) => {
+  await untilScreen((text) => text.includes('inserire :'), 'the title');
+  const want = lastLine(TITLE);
+  await desktop.speech.wait((s) => linesIn(s.map((x) => x.text)).includes(want), `"${want}"`);
+  const opening = said().filter((x) => linesIn([x.text]).length > 0);
+  for (const x of opening) t.diagnostic(`[asked ${x.requested.join(', ') || 'nothing'}, voice ${x.language}] ${x.text}`);
+  assert.deepEqual(linesIn(opening.map((x) => x.text)), [HELP, ...TITLE], `${engine}: the opening screen`);
+  assert.deepEqual([...new Set(opening.flatMap((x) => x.requested))], ASKS_LANGUAGE[engine],
+                   `${engine}: the language asked for`);
+});
+
 test('every screen of a typed dialogue is heard whole, in order and once, before the next answer',
      { todo: NOT_YET.dialogue[engine] }, async (t) => {
   // The keys, what the screen then shows last, and what must be heard.
@@ -140,6 +158,9 @@ test('every screen of a typed dialogue is heard whole, in order and once, before
   const dialogue = report.flatMap(({ texts, languages }) =>
     texts.map((text, i) => ({ text, language: languages[i] })).filter((x) => linesIn([x.text]).length > 0));
   t.diagnostic(`languages of the dialogue's utterances: ${[...new Set(dialogue.map((x) => x.language))].join(', ')}`);
+  const asked = heard.flatMap((h, i) => said().slice(h.from, ends[i]))
+    .filter((x) => linesIn([x.text]).length > 0).flatMap((x) => x.requested);
+  assert.deepEqual([...new Set(asked)], ASKS_LANGUAGE[engine], `${engine}: the language the dialogue's words asked for`);
 });
 
 const focused = () => browser.run(() => (document.hasFocus() ? document.activeElement?.id || document.activeElement?.tagName : 'outside'));
