@@ -111,6 +111,9 @@ function creaTabella(sezione, azioni) {
   if (window.visualViewport) {
     window.visualViewport.addEventListener('resize', posizionaStriscia);
     window.visualViewport.addEventListener('scroll', posizionaStriscia);
+    // The page scrolled (to keep the cursor's row in view) moves the visual
+    // viewport's place on the page, with no scroll of its own.
+    window.addEventListener('scroll', posizionaStriscia);
   }
   sezione.setAttribute('aria-labelledby', 'tabella-titolo');
   sezione.replaceChildren(titolo, comandi, corpo);

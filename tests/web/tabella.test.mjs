@@ -493,6 +493,33 @@ test('sizes at a desk: the picture\'s lines at least 14 px, in view without a si
   await page.close();
 });
 
+test('a phone with its keyboard up: at every word the strip sits at the foot of what is seen, under the cursor\'s ' +
+     'row', shapeFree, async () => {
+  const page = await openPage(await fresh(),
+                              { viewport: { width: 360, height: 220, isMobile: true, hasTouch: true, deviceScaleFactor: 3 } });
+  // Typed on the keyboard that is up, with no tap on the terminal between
+  // words (a tap scrolls the page itself).
+  await page.focus('#riga');
+  await page.keyboard.type('5\n');
+  for (const [i, word] of ['uno', 'due', 'tre', 'quattro'].entries()) {
+    await page.keyboard.type(`${word}\n`);
+    await waitForScreen(page, (rows) => rows.some((row) => row.includes(`Inserisci il ${i + 2} dato`)), `prompt ${i + 2}`);
+    let seen;
+    await until(async () => {
+      seen = await page.evaluate(() => {
+        const v = window.visualViewport;
+        const strip = document.getElementById('tabella-striscia').getBoundingClientRect();
+        const cursor = document.getElementById('riga').getBoundingClientRect();
+        return { hidden: document.getElementById('tabella-striscia').hidden, top: strip.top, bottom: strip.bottom,
+                 viewBottom: v.offsetTop + v.height, cursorTop: cursor.top, cursorBottom: cursor.bottom };
+      });
+      return !seen.hidden && Math.abs(seen.bottom - seen.viewBottom) <= 1 && seen.cursorBottom <= seen.top + 1 &&
+        seen.cursorTop >= 0;
+    }, `row ${i + 2}: the strip at the foot, the cursor's row above it`, { shown: () => JSON.stringify(seen) });
+  }
+  await page.close();
+});
+
 test('sizes on glass: a tablet reads the terminal at 12 px or more; a phone upright is asked to turn, and turned ' +
      'reads it at 12 px or more; the bytes say they scroll; with the keyboard up the row being written is in ' +
      'view, under the cursor\'s row', shapeFree, async () => {
