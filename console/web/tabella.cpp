@@ -4,9 +4,10 @@
 // into a row, with the row's address and size as carica passes them, and how
 // many bytes that read wrote; the count read, the pauses, the answer read;
 // the answer before and after tolower; and the screens. The linker puts
-// these functions between caller and callee (--wrap, in cmake/web.cmake), so the exercise's sources know nothing of
-// them. The names, and the table's shape, come from voci.cpp's debug
-// information, in tabella_forma.h, made at build time.
+// these functions between caller and callee (--wrap, in cmake/web.cmake), so
+// the exercise's sources know nothing of them. The names, and the table's
+// shape, come from voci.cpp's debug information, in tabella_forma.h, made at
+// build time.
 //
 // Each call is noted where the page reads it whenever it draws; only a
 // picture that follows the run as it goes (a dialogue at the keyboard, an
