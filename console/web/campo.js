@@ -23,14 +23,18 @@ function creaCampo(primo, pagina) {
   let campo = primo;
   // Fields that gave their place to a fresh one, out of reach; they leave
   // the page when the next run starts. A field removed or hidden near the
-  // focus while it moves makes Orca (in Chromium) take the new one as
-  // already said, or say it again at the next key; a field focused again
-  // with new words is said with its old ones too (in Firefox). Left as they
-  // are, they still report a caret moved as they lose the focus, and Orca
-  // now and then takes that for the focus going back: it says the screen
-  // again at the next key (Chromium), or at once (Firefox, which reports the
-  // fields left behind as still focused). Emptied, read-only or disabled,
-  // they are still editable to Orca, and do the same.
+  // focus while it moves makes Orca (in Chromium and in Firefox) take the
+  // new one as already said, or say it again at the next key; a field
+  // focused again with new words is said with its old ones too (in
+  // Firefox). Left as they are, they still report a caret moved as they
+  // lose the focus, and Orca now and then takes that for the focus going
+  // back: it says the screen again at the next key (Chromium), or at once
+  // (Firefox, which reports the fields left behind as still focused).
+  // Emptied, read-only or disabled, they are still editable to Orca, and do
+  // the same. Nor is it stopped, in Firefox, by letting the old field go
+  // before the new one takes the focus, by waiting two frames before the
+  // move, by keeping the typed text in the old field, or by having the next
+  // field in the page before it is needed.
   let lasciati = [];
   const MODIFICATORI = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock', 'ScrollLock',
                                 'Fn', 'FnLock', 'Hyper', 'Super', 'OS', 'Dead', 'Process', 'Unidentified']);

@@ -11,7 +11,11 @@ function creaSorgente(forma) {
   titolo.textContent = 'Il sorgente, src/voci.cpp: la riga dove il programma aspetta';
   const testo = document.createElement('pre');
   testo.id = 'sorgente-testo';
+  // A box that scrolls is reached by Tab, so that the keyboard alone scrolls
+  // it; as a named region, every screen reader says what it is when it gets
+  // there (a plain pre with a name is said by some and not by others).
   testo.tabIndex = 0;
+  testo.setAttribute('role', 'region');
   testo.setAttribute('aria-label', 'src/voci.cpp');
   const righe = forma.sorgente.replace(/\n$/, '').split('\n').map((riga, i) => {
     const r = document.createElement('span');

@@ -79,14 +79,23 @@ const NOT_YET = {
   dialogue: {
     chromium: 'now and then Orca says the focused field again, at the first letter typed or at the pause\'s key ' +
               '(3 runs of 6 on a busy machine)',
-    firefox: 'Orca says the two fields before the focused one again at each screen (Firefox reports them still ' +
-             'focused, and each a caret moved, which Orca takes for the focus going back)',
-    webkit: 'a screen is now and then not said (the closing screen, in one run of two)',
+    // Orca's log shows why. Firefox never reports a field that lost the
+    // focus as no longer focused, and reports its caret moved as the next
+    // field takes the focus; Orca takes a caret moved in a text field it
+    // believes focused for the focus coming back, and says that field. A
+    // field removed as the focus moves is no better: Orca then moves to the
+    // new field without a word.
+    firefox: 'Orca says a field of an earlier screen again, as the next one takes the focus, at 1 to 3 screens ' +
+             'of 11 in every run',
+    webkit: 'a screen is now and then not said (the closing screen, in one run of four)',
   },
   controls: {
-    chromium: 'once in a fresh clone\'s run the focus given to the answer stayed on the first control of the picture',
-    firefox: 'Shift+Tab from the tab strip back into the page is not heard as Ricomincia',
-    webkit: 'the first Tab from the answer is not heard as the hide button',
+    chromium: 'Shift+Tab from the browser\'s own controls back into the page is not said (3 runs of 3; Orca\'s web ' +
+              'script takes a focus that comes into the page from outside it, on anything but a field, without a word)',
+    firefox: 'Shift+Tab from the tab strip back into the page reaches Ricomincia, but Orca says nothing there (its ' +
+             'web script takes a focus that comes into the page from outside it, on anything but a field, ' +
+             'without a word)',
+    webkit: 'the hide button\'s new state (contratto, espanso) is not said; the hex switch\'s is, two seconds late',
   },
 };
 const lastLine = (lines) => lines[lines.length - 1];
@@ -165,7 +174,15 @@ test('every screen of a typed dialogue is heard whole, in order and once, before
   assert.deepEqual([...new Set(asked)], ASKS_LANGUAGE[engine], `${engine}: the language the dialogue's words asked for`);
 });
 
-const focused = () => browser.run(() => (document.hasFocus() ? document.activeElement?.id || document.activeElement?.tagName : 'outside'));
+// Where the focus is. WebKitWebDriver now and then answers a script with a
+// reply it cannot parse ("Could not parse script result"); that look is
+// taken again.
+const focused = () => until(() => browser.run(() => (document.hasFocus() ? document.activeElement?.id ||
+                                                        document.activeElement?.tagName : 'outside'))
+  .catch((error) => {
+    if (/Could not parse script result/.test(error.message)) return null;
+    throw error;
+  }), `${engine}: where the focus is`);
 
 async function untilFocused(id, what) {
   let now;
