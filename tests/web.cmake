@@ -3,8 +3,9 @@
 # behaviour is tested once, where it costs least.
 # - linea.test.mjs, the page's line discipline, lettere.test.mjs, its
 #   lead-byte rule against the program's, lettore.test.mjs, its reader of
-#   the program's output, and disposizione.test.mjs, the terminal's letters
-#   at every width, run in node alone.
+#   the program's output, disposizione.test.mjs, the terminal's letters at
+#   every width, and orca_speech.test.mjs, the reader of Orca's log, run in
+#   node alone.
 # - The others drive the page in a browser started for that file: Debian's
 #   chromium, headless, through puppeteer-core (tools/web, pinned; it is
 #   pointed at that chromium and downloads nothing).
@@ -17,7 +18,7 @@
 #   test itself be killed).
 set(voci_web_env "VOCI_PAGE=${VOCI_WEB_PAGE};VOCI_WEB_MODULES=${VOCI_WEB_MODULES};TRANSCRIPTS_DIR=${CMAKE_CURRENT_SOURCE_DIR}/transcripts;VOCI_NATIVE=$<TARGET_FILE:voci>")
 
-voci_need(web_node "the page's line discipline, lead-byte rule, output reader and letter size (web_linea, web_lettere, web_lettore, web_disposizione)" node)
+voci_need(web_node "the page's line discipline, lead-byte rule, output reader and letter size, and the reader of Orca's log (web_linea, web_lettere, web_lettore, web_disposizione, web_orca_speech)" node)
 if(web_node)
   add_test(NAME web_linea COMMAND ${VOCI_TOOL_node} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/web/linea.test.mjs)
   set_tests_properties(web_linea PROPERTIES TIMEOUT 120)
@@ -33,6 +34,9 @@ if(web_node)
   set_tests_properties(web_lettore PROPERTIES TIMEOUT 120)
   add_test(NAME web_disposizione COMMAND ${VOCI_TOOL_node} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/web/disposizione.test.mjs)
   set_tests_properties(web_disposizione PROPERTIES TIMEOUT 120)
+  # The reader of Orca's log, which the Orca tests hear the page through.
+  add_test(NAME web_orca_speech COMMAND ${VOCI_TOOL_node} --test-reporter=spec ${CMAKE_CURRENT_SOURCE_DIR}/web/orca_speech.test.mjs)
+  set_tests_properties(web_orca_speech PROPERTIES TIMEOUT 120)
 endif()
 
 function(voci_need_web_module result tests module)

@@ -146,11 +146,20 @@ function creaTabella(sezione, azioni) {
     } catch (e) {
       // not kept: this page still does as asked
     }
-    mostraVisibile();
-    if (corrente) {
-      corrente.segui();
-      corrente.disegna();
-    }
+    // The button says its new state first; the picture goes or comes a
+    // frame later, so that a screen reader hears the state before the
+    // page's many changes (in WebKitGTK, Orca lost it among them).
+    mostra.textContent = visibile ? 'Nascondi la tabella' : 'Mostra la tabella';
+    mostra.setAttribute('aria-expanded', String(visibile));
+    const ora = visibile;
+    requestAnimationFrame(() => setTimeout(() => {
+      if (ora !== visibile) return;
+      mostraVisibile();
+      if (corrente) {
+        corrente.segui();
+        corrente.disegna();
+      }
+    }));
     azioni.usato();
   });
   esadecimale.addEventListener('change', () => {

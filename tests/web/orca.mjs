@@ -29,6 +29,7 @@ import { createRequire } from 'node:module';
 
 import { LIMIT_MS, PAGE_URL, until, within } from './browser.mjs';
 import { xauthority } from './engines.mjs';
+import { speechReader } from './orca_speech.mjs';
 
 const require = createRequire(path.join(process.env.VOCI_WEB_MODULES, 'x.js'));
 
@@ -248,18 +249,16 @@ export async function startDesktop(name) {
   }
 }
 
-// Orca, its log read as it is written: every utterance, in order, as
-// { text, language, requested } (the voice's language, and the languages the
-// page's words asked for), and the lines around it.
+// Orca, its log read as it is written: every utterance, in order
+// (orca_speech.mjs), and the lines around it.
 async function startOrca(folder, env) {
   const prefs = path.join(folder, 'orca');
   fs.mkdirSync(prefs);
   const command = `exec '${ORCA}' --debug --debug-file=/dev/stdout --user-prefs='${prefs}'`;
   const orca = spawn('script', ['-qfec', command, '/dev/null'], { stdio: ['pipe', 'pipe', 'pipe'], env });
   orca.on('error', () => {});
-  const said = [];
+  const { said, line: read } = speechReader();
   const lines = [];
-  let requested = new Set();
   let part = '';
   const waiting = new Set();
   orca.stdout.on('data', (data) => {
@@ -268,18 +267,7 @@ async function startOrca(folder, env) {
     part = complete.pop();
     for (const line of complete) {
       lines.push(line);
-      // The language the page gave what is said, as Orca was asked for a
-      // voice in it (Orca 43 then speaks in its own settings' language).
-      const asked = /SPEECH GENERATOR: default voice requested with language='([^']*)'/.exec(line);
-      if (asked) requested.add(asked[1]);
-      const spoken = /SPEECH OUTPUT: '(.*)'(?:\{[^{}]*\})?\s*$/.exec(line);
-      if (spoken) {
-        said.push({ text: spoken[1], language: null, requested: [...requested] });
-        requested = new Set();
-      }
-      // The voice it was given, on a line of its own after it.
-      const voice = /^\s+ORCA rate .* language ([^,]+),/.exec(line);
-      if (voice && said.length > 0 && said.at(-1).language === null) said.at(-1).language = voice[1];
+      read(line);
     }
     for (const wake of waiting) wake();
   });

@@ -89,12 +89,14 @@ const NOT_YET = {
              'of 11 in every run',
     webkit: 'a screen is now and then not said (the closing screen, in one run of four)',
   },
-  controls: {
+  outAndBack: {
     chromium: 'Shift+Tab from the browser\'s own controls back into the page is not said (3 runs of 3; Orca\'s web ' +
               'script takes a focus that comes into the page from outside it, on anything but a field, without a word)',
     firefox: 'Shift+Tab from the tab strip back into the page reaches Ricomincia, but Orca says nothing there (its ' +
              'web script takes a focus that comes into the page from outside it, on anything but a field, ' +
              'without a word)',
+  },
+  states: {
     webkit: 'the hide button\'s new state (contratto, espanso) is not said; the hex switch\'s is, two seconds late',
   },
 };
@@ -203,37 +205,32 @@ async function pressAndHear(keys, id, words, what) {
   return has(said());
 }
 
-test('each control is reached by Tab and by Shift+Tab, in both directions, and says its new state',
-     { todo: NOT_YET.controls[engine] }, async (t) => {
-  // The answer field, as a click on the terminal leaves it.
+// The page's controls, in the order Tab reaches them from the answer, with
+// words Orca must say for each.
+const CONTROLS = [['tabella-mostra', 'Nascondi la tabella'], ['tabella-esa', 'esadecimale'],
+                  ['tabella-scorre', 'byte della tabella'], ['SUMMARY', 'Il sorgente'], ['sorgente-testo', 'src/voci.cpp'],
+                  ['apri', 'Apri un file di risposte'], ['salva', "Salva l'output"], ['ricomincia', 'Ricomincia']];
+
+// The answer field, as a click on the terminal leaves it.
+async function toTheAnswer() {
   await browser.run(() => document.getElementById('riga').focus());
   await untilFocused('riga', 'the answer');
-  const controls = [['tabella-mostra', 'tabella'], ['tabella-esa', 'esadecimale'], ['tabella-scorre', 'byte della tabella'],
-                    ['SUMMARY', 'Il sorgente'], ['sorgente-testo', 'src/voci.cpp'], ['apri', 'Apri un file di risposte'],
-                    ['salva', "Salva l'output"], ['ricomincia', 'Ricomincia']];
-  for (const [id, name] of controls) t.diagnostic(`Tab -> ${await pressAndHear(['Tab'], id, [name], id)}`);
-  // Out of the page, to the browser's own controls (or, in a browser with
-  // none to go to, round to the page's first), and back: the first control
-  // Shift+Tab reaches in the page is its last.
-  const from = said().length;
-  await desktop.keys('Tab');
-  await desktop.speech.wait((s) => s.length > from, 'where Tab went after the last control');
-  let back = await focused();
-  if (back !== 'outside') assert.equal(back, 'riga', 'Tab after the last control');
-  for (let presses = 0; back !== 'ricomincia' && presses < 8; ++presses) {
-    const from = said().length;
-    await desktop.keys('shift+Tab');
-    // Each press is said somewhere, in the browser or in the page.
-    await desktop.speech.wait((s) => s.length > from, 'where Shift+Tab went');
-    back = await focused();
-  }
-  assert.equal(back, 'ricomincia', `Shift+Tab from the browser's controls into the page: ${said().slice(-8).map((x) => x.text).join(' | ')}`);
-  await desktop.speech.wait((s) => s.at(-1).text.includes('Ricomincia'), 'Ricomincia, back in the page');
-  for (const [id, name] of [...controls].reverse().slice(1))
+}
+
+// Kept in every engine: within the page, each control is said as Tab
+// reaches it from the answer, and again as Shift+Tab comes back to it.
+test('each control is said as Tab reaches it from the answer, and as Shift+Tab comes back to the answer', async (t) => {
+  await toTheAnswer();
+  for (const [id, name] of CONTROLS) t.diagnostic(`Tab -> ${await pressAndHear(['Tab'], id, [name], id)}`);
+  for (const [id, name] of [...CONTROLS].reverse().slice(1))
     t.diagnostic(`Shift+Tab -> ${await pressAndHear(['shift+Tab'], id, [name], id)}`);
   await desktop.keys('shift+Tab');
   await untilFocused('riga', 'the answer, after Shift+Tab from the first control');
+});
 
+test('the hex switch and the hide button say their new state, and keep the focus', { todo: NOT_YET.states[engine] },
+     async (t) => {
+  await toTheAnswer();
   // The hex switch: its new state is said, and the focus stays on it.
   await desktop.keys('Tab', 'Tab');
   await untilFocused('tabella-esa', 'the hex switch');
@@ -250,6 +247,30 @@ test('each control is reached by Tab and by Shift+Tab, in both directions, and s
   t.diagnostic(`Space -> ${shown}`);
 });
 
+test('Tab out of the page after the last control, and Shift+Tab back into it, where Ricomincia is said',
+     { todo: NOT_YET.outAndBack[engine] }, async (t) => {
+  await toTheAnswer();
+  await desktop.keys(...CONTROLS.map(() => 'Tab'));
+  await untilFocused('ricomincia', 'the last control');
+  // Out of the page, to the browser's own controls (or, in a browser with
+  // none to go to, round to the page's first), and back: the first control
+  // Shift+Tab reaches in the page is its last.
+  const from = said().length;
+  await desktop.keys('Tab');
+  await desktop.speech.wait((s) => s.length > from, 'where Tab went after the last control');
+  let back = await focused();
+  if (back !== 'outside') assert.equal(back, 'riga', 'Tab after the last control');
+  for (let presses = 0; back !== 'ricomincia' && presses < 8; ++presses) {
+    const from = said().length;
+    await desktop.keys('shift+Tab');
+    // Each press is said somewhere, in the browser or in the page.
+    await desktop.speech.wait((s) => s.length > from, 'where Shift+Tab went');
+    back = await focused();
+  }
+  t.diagnostic(`Tab, Shift+Tab -> ${said().slice(from).map((x) => x.text).join(' | ')}`);
+  assert.equal(back, 'ricomincia', `Shift+Tab from the browser's controls into the page: ${said().slice(-8).map((x) => x.text).join(' | ')}`);
+  await desktop.speech.wait((s) => s.at(-1).text.includes('Ricomincia'), 'Ricomincia, back in the page');
+});
 
 // The picture of the table, as Orca's table commands read it, after two
 // words are typed: browse mode (Orca+A; Tab in WebKitGTK), the next table

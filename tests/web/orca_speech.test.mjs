@@ -1,0 +1,51 @@
+// The reader of Orca's debug log (orca_speech.mjs), in node alone: each
+// utterance whole, once, with the language asked for and the voice given.
+
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { speechReader } from './orca_speech.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+
+function read(lines) {
+  const reader = speechReader();
+  for (const line of lines) reader.line(line);
+  return reader.said;
+}
+
+// Lines of real logs (Orca 43 in Firefox): a screen's prompt, asked for in
+// Italian and given Orca's own voice; then the source box, whose words end in
+// a line break, so that the utterance goes on over a second line of the log.
+test('a real log: each utterance whole, with its language, the one over two lines too', () => {
+  const lines = fs.readFileSync(path.join(here, 'fixtures', 'orca-speech.log'), 'utf8').split('\n');
+  assert.deepEqual(read(lines), [
+    { text: 'Inserimento dati Inserisci il 1 dato : campo inserimento.', language: 'en', requested: ['it'] },
+    { text: "src/voci.cpp regione // L'esercizio: una tabella di parole e' dichiarata nel main. Una funzione,\n",
+      language: 'en', requested: [] },
+  ]);
+});
+
+const T = '06:57:27.006763 - ';
+const cases = [
+  { name: 'one line, quotes inside the words',
+    lines: [`${T}SPEECH OUTPUT: 'Salva l'output (uscita.txt) pulsante.'{'established': False}`],
+    said: ["Salva l'output (uscita.txt) pulsante."] },
+  { name: 'one line, with no mark after the quote', lines: [`${T}SPEECH OUTPUT: 'spuntata'`], said: ['spuntata'] },
+  { name: 'three lines, each set in by the log',
+    lines: [`${T}SPEECH OUTPUT: 'riga 1`, '                  riga 2', "                  riga 3'{'established': False}",
+            `${T}SPEECH OUTPUT: 'dopo'`],
+    said: ['riga 1\nriga 2\nriga 3', 'dopo'] },
+  { name: 'a quote that never closes ends at the next entry of the log',
+    lines: [`${T}SPEECH OUTPUT: 'tronca`, `${T}SPEECH OUTPUT: 'dopo'{'established': False}`],
+    said: ['tronca', 'dopo'] },
+  { name: 'the words of a voice request are not an utterance',
+    lines: [`${T}SPEECH GENERATOR: default voice requested with language='it', dialect=''`,
+            "                  'Inserisci il 2 dato :' ", `${T}SPEECH OUTPUT: 'Inserisci il 2 dato :'`],
+    said: ['Inserisci il 2 dato :'] },
+];
+for (const { name, lines, said } of cases)
+  test(name, () => assert.deepEqual(read(lines).map((x) => x.text), said));
