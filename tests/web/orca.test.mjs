@@ -211,8 +211,14 @@ const CONTROLS = [['tabella-mostra', 'Nascondi la tabella'], ['tabella-esa', 'es
                   ['tabella-scorre', 'byte della tabella'], ['SUMMARY', 'Il sorgente'], ['sorgente-testo', 'src/voci.cpp'],
                   ['apri', 'Apri un file di risposte'], ['salva', "Salva l'output"], ['ricomincia', 'Ricomincia']];
 
-// The answer field, as a click on the terminal leaves it.
+// The answer field, as a click on the terminal leaves it, with the picture
+// shown (a case that failed may have left it hidden).
 async function toTheAnswer() {
+  await browser.run(() => {
+    const mostra = document.getElementById('tabella-mostra');
+    if (mostra.getAttribute('aria-expanded') !== 'true') mostra.click();
+  });
+  await until(() => browser.run(() => !document.getElementById('tabella-corpo').hidden), `${engine}: the picture shown`);
   await browser.run(() => document.getElementById('riga').focus());
   await untilFocused('riga', 'the answer');
 }
@@ -250,8 +256,10 @@ test('the hex switch and the hide button say their new state, and keep the focus
 test('Tab out of the page after the last control, and Shift+Tab back into it, where Ricomincia is said',
      { todo: NOT_YET.outAndBack[engine] }, async (t) => {
   await toTheAnswer();
-  await desktop.keys(...CONTROLS.map(() => 'Tab'));
-  await untilFocused('ricomincia', 'the last control');
+  for (const [id] of CONTROLS) {
+    await desktop.keys('Tab');
+    await untilFocused(id, id);
+  }
   // Out of the page, to the browser's own controls (or, in a browser with
   // none to go to, round to the page's first), and back: the first control
   // Shift+Tab reaches in the page is its last.

@@ -4,7 +4,8 @@
 //
 // An utterance is a "SPEECH OUTPUT: '...'" line; one whose words end in a
 // line break (a line of the source, read whole) goes on over the next log
-// lines, up to the one where its quote closes.
+// lines, up to the one where its quote closes. Orca's echo of the keys
+// pressed is not counted.
 
 const TIME = /^\d\d:\d\d:\d\d\.\d+ - /;
 
@@ -41,7 +42,10 @@ export function speechReader() {
     if (asked) requested.add(asked[1]);
     const spoken = /SPEECH OUTPUT: '(.*)'(?:\{[^{}]*\})?\s*$/.exec(text);
     if (spoken) utterance(spoken[1]);
-    else {
+    else if (/SPEECH OUTPUT: '.*' \{[^{}]*\}\s*$/.test(text)) {
+      // Orca's echo of a key ("x ", "tabulazione "), logged with a space
+      // before its mark: the screen reader's words, not the page's.
+    } else {
       const begun = /SPEECH OUTPUT: '(.*)$/.exec(text);
       if (begun) open = begun[1];
     }
