@@ -22,6 +22,9 @@ function creaTabella(sezione, azioni) {
   const forma = JSON.parse(document.getElementById('voci-tabella').textContent);
   const { righe, larghezza } = forma;
   const CHIAVE = 'voci.tabella';
+  // How long the hide button's new state goes alone before the picture goes
+  // or comes (see its click).
+  const DOPO_LO_STATO_MS = 200;
   const decodifica = new TextDecoder('utf-8', { fatal: true });
   const NOMI_ATTESA = ['', 'conteggio', 'parola', 'pausa', 'risposta', 'chiusura'];
   const CAMPO = Object.fromEntries(forma.ultimo.map((nome, i) => [nome, i]));
@@ -147,19 +150,20 @@ function creaTabella(sezione, azioni) {
       // not kept: this page still does as asked
     }
     // The button says its new state first; the picture goes or comes a
-    // frame later, so that a screen reader hears the state before the
-    // page's many changes (in WebKitGTK, Orca lost it among them).
+    // moment later, so that a screen reader hears the state before the
+    // page's many changes (in WebKitGTK, Orca took those first, and by the
+    // time it came to the state could no longer tell whose it was).
     mostra.textContent = visibile ? 'Nascondi la tabella' : 'Mostra la tabella';
     mostra.setAttribute('aria-expanded', String(visibile));
     const ora = visibile;
-    requestAnimationFrame(() => setTimeout(() => {
+    setTimeout(() => {
       if (ora !== visibile) return;
       mostraVisibile();
       if (corrente) {
         corrente.segui();
         corrente.disegna();
       }
-    }));
+    }, DOPO_LO_STATO_MS);
     azioni.usato();
   });
   esadecimale.addEventListener('change', () => {

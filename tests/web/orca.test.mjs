@@ -90,14 +90,16 @@ const NOT_YET = {
     webkit: 'a screen is now and then not said (the closing screen, in one run of four)',
   },
   outAndBack: {
-    chromium: 'Shift+Tab from the browser\'s own controls back into the page is not said (3 runs of 3; Orca\'s web ' +
-              'script takes a focus that comes into the page from outside it, on anything but a field, without a word)',
-    firefox: 'Shift+Tab from the tab strip back into the page reaches Ricomincia, but Orca says nothing there (its ' +
-             'web script takes a focus that comes into the page from outside it, on anything but a field, ' +
-             'without a word)',
+    chromium: 'Shift+Tab from the browser\'s own controls back into the page is not said in 5 runs of 6 (Orca\'s ' +
+              'web script takes a focus that comes into the page from outside it, on anything but a field, without ' +
+              'a word)',
+    firefox: 'Shift+Tab from the tab strip back into the page: Orca says nothing at Ricomincia (its web script takes ' +
+             'a focus that comes into the page from outside it, on anything but a field, without a word), or the ' +
+             'focus goes on past it',
   },
   states: {
-    webkit: 'the hide button\'s new state (contratto, espanso) is not said; the hex switch\'s is, two seconds late',
+    webkit: 'the hide button\'s "contratto" is said; its "espanso" comes from what Orca then takes for an ' +
+            'application gone ("App is defunct"), and is not said; the hex switch\'s state is said, two seconds late',
   },
 };
 const lastLine = (lines) => lines[lines.length - 1];

@@ -285,12 +285,20 @@ test('a screen reader reads each row as its letters and the end of the word; the
   await page.close();
 });
 
+// The button's new state first, alone, as a screen reader is to hear it;
+// the picture goes or comes after.
+async function toggle(page, hidden) {
+  await page.click('#tabella-mostra');
+  assert.equal(await page.$eval('#tabella-mostra', (e) => e.getAttribute('aria-expanded')), String(!hidden),
+               'the button\'s state, as soon as it is pressed');
+  await inPage(page, `the picture ${hidden ? 'hidden' : 'shown'}`, (h) => document.getElementById('tabella-corpo').hidden === h,
+               hidden);
+}
+
 test('one button hides the picture, and the choice is remembered; a hidden picture is not told of the calls, ' +
      'and shows the memory as it is when shown again', shapeFree, async () => {
   const page = await openPage(await fresh());
-  await page.click('#tabella-mostra');
-  assert.equal(await page.$eval('#tabella-corpo', (e) => e.hidden), true);
-  assert.equal(await page.$eval('#tabella-mostra', (e) => e.getAttribute('aria-expanded')), 'false');
+  await toggle(page, true);
   await typeLine(page, '1');
   await typeLine(page, 'ciao');
   await waitForScreen(page, (rows) => rows.some((row) => row.includes('Premere un tasto')));
@@ -302,7 +310,7 @@ test('one button hides the picture, and the choice is remembered; a hidden pictu
   await typeLine(page, '1');
   await typeLine(page, 'ciao');
   await waitForScreen(page, (rows) => rows.some((row) => row.includes('Premere un tasto')));
-  await page.click('#tabella-mostra');
+  await toggle(page, false);
   assert.deepEqual((await hexRows(page))[0], rowOf('ciao'));
   await page.close();
 
@@ -314,8 +322,7 @@ test('one button hides the picture, and the choice is remembered; a hidden pictu
     }),
   });
   assert.equal(await refused.$eval('#tabella-corpo', (e) => e.hidden), false);
-  await refused.click('#tabella-mostra');
-  assert.equal(await refused.$eval('#tabella-corpo', (e) => e.hidden), true);
+  await toggle(refused, true);
   await refused.close();
 });
 
