@@ -77,17 +77,21 @@ const said = () => desktop.speech.said;
 // and says what Orca said, and is reported as to do, not passed.
 const NOT_YET = {
   dialogue: {
-    chromium: 'now and then Orca says the focused field again, at the first letter typed or at the pause\'s key ' +
-              '(3 runs of 6 on a busy machine)',
+    // Orca's log shows why: Orca, a tenth of a second behind on a busy
+    // machine, takes the new field's caret before its focus, then a caret
+    // the old field reported while typed in, and so the new field's focus
+    // as a move back to it.
+    chromium: 'on a busy machine Orca says the focused field again at the first letter typed into it (2 runs of ' +
+              '2 with two busy loops; whole in 6 runs of 6 on a quiet one)',
     // Orca's log shows why. Firefox never reports a field that lost the
     // focus as no longer focused, and reports its caret moved as the next
     // field takes the focus; Orca takes a caret moved in a text field it
     // believes focused for the focus coming back, and says that field. A
     // field removed as the focus moves is no better: Orca then moves to the
     // new field without a word.
-    firefox: 'Orca says a field of an earlier screen again, as the next one takes the focus, at 1 to 3 screens ' +
-             'of 11 in every run',
-    webkit: 'a screen is now and then not said (the closing screen, in one run of four)',
+    firefox: 'Orca says the fields of the two screens before again, as the next one takes the focus, at 3 ' +
+             'screens of 11 in each run',
+    webkit: 'a screen was not said (the closing screen) in 1 run of 8, 4 of them with two busy loops',
   },
   outAndBack: {
     chromium: 'Shift+Tab from the browser\'s own controls back into the page is not said in 5 runs of 6 (Orca\'s ' +
