@@ -93,17 +93,24 @@ const NOT_YET = {
              'screens of 11 in each run',
     webkit: 'a screen was not said (the closing screen) in 1 run of 8, 4 of them with two busy loops',
   },
+  inPage: {
+    webkit: 'after the dialogue, Orca now and then says nothing as Shift+Tab comes back to the answer, nor as Tab ' +
+            'goes on to the hide button (1 run of 3 with every case; 3 runs of 3 whole without the dialogue first)',
+  },
   outAndBack: {
-    chromium: 'Shift+Tab from the browser\'s own controls back into the page is not said in 5 runs of 6 (Orca\'s ' +
+    chromium: 'Shift+Tab from the browser\'s own controls back into the page is not said in 5 runs of 8 (Orca\'s ' +
               'web script takes a focus that comes into the page from outside it, on anything but a field, without ' +
               'a word)',
+    webkit: 'Orca once said nothing at all for the page, in a run where the hide button\'s case came first ' +
+            '(passed in 4 runs of 5)',
     firefox: 'Shift+Tab from the tab strip back into the page: Orca says nothing at Ricomincia (its web script takes ' +
              'a focus that comes into the page from outside it, on anything but a field, without a word), or the ' +
              'focus goes on past it',
   },
   states: {
-    webkit: 'the hide button\'s "contratto" is said; its "espanso" comes from what Orca then takes for an ' +
-            'application gone ("App is defunct"), and is not said; the hex switch\'s state is said, two seconds late',
+    webkit: 'the hide button\'s "contratto" is said; its "espanso" comes, in 3 runs of 4, from what Orca then ' +
+            'takes for an application gone ("App is defunct"), and is not said, and Orca may then say nothing more ' +
+            'for the page; the hex switch\'s state is said, two seconds late',
   },
 };
 const lastLine = (lines) => lines[lines.length - 1];
@@ -217,46 +224,38 @@ const CONTROLS = [['tabella-mostra', 'Nascondi la tabella'], ['tabella-esa', 'es
                   ['tabella-scorre', 'byte della tabella'], ['SUMMARY', 'Il sorgente'], ['sorgente-testo', 'src/voci.cpp'],
                   ['apri', 'Apri un file di risposte'], ['salva', "Salva l'output"], ['ricomincia', 'Ricomincia']];
 
-// The answer field, as a click on the terminal leaves it, with the picture
-// shown (a case that failed may have left it hidden).
+// The answer field, reached by Shift+Tab as a person reaches it (a focus
+// given by a script is not said in every engine, and Orca then takes the
+// next control for the one it was on), with the picture shown (a case that
+// failed may have left it hidden).
 async function toTheAnswer() {
   await browser.run(() => {
     const mostra = document.getElementById('tabella-mostra');
     if (mostra.getAttribute('aria-expanded') !== 'true') mostra.click();
   });
   await until(() => browser.run(() => !document.getElementById('tabella-corpo').hidden), `${engine}: the picture shown`);
-  await browser.run(() => document.getElementById('riga').focus());
-  await untilFocused('riga', 'the answer');
+  for (let presses = 0, at = await focused(); at !== 'riga'; ++presses) {
+    assert.ok(presses < 2 * CONTROLS.length, `${engine}: Shift+Tab did not come to the answer (the focus is on ${at})`);
+    await desktop.keys('shift+Tab');
+    const was = at;
+    // Out of the page, a press may move among the browser's own controls.
+    at = await until(async () => {
+      const now = await focused();
+      return (now !== was || was === 'outside') && now;
+    }, `${engine}: the focus moved from ${was}`);
+  }
 }
 
-// Kept in every engine: within the page, each control is said as Tab
-// reaches it from the answer, and again as Shift+Tab comes back to it.
-test('each control is said as Tab reaches it from the answer, and as Shift+Tab comes back to the answer', async (t) => {
+// Within the page, each control is said as Tab reaches it from the answer,
+// and again as Shift+Tab comes back to it.
+test('each control is said as Tab reaches it from the answer, and as Shift+Tab comes back to the answer',
+     { todo: NOT_YET.inPage[engine] }, async (t) => {
   await toTheAnswer();
   for (const [id, name] of CONTROLS) t.diagnostic(`Tab -> ${await pressAndHear(['Tab'], id, [name], id)}`);
   for (const [id, name] of [...CONTROLS].reverse().slice(1))
     t.diagnostic(`Shift+Tab -> ${await pressAndHear(['shift+Tab'], id, [name], id)}`);
   await desktop.keys('shift+Tab');
   await untilFocused('riga', 'the answer, after Shift+Tab from the first control');
-});
-
-test('the hex switch and the hide button say their new state, and keep the focus', { todo: NOT_YET.states[engine] },
-     async (t) => {
-  await toTheAnswer();
-  // The hex switch: its new state is said, and the focus stays on it.
-  await desktop.keys('Tab', 'Tab');
-  await untilFocused('tabella-esa', 'the hex switch');
-  t.diagnostic(`Space -> ${await pressAndHear(['space'], 'tabella-esa', [/(^|[^n].{3})spuntata/], 'the switch ticked')}`);
-  assert.equal(await browser.run(() => document.getElementById('tabella-esa').checked), true);
-  const off = await pressAndHear(['space'], 'tabella-esa', ['non spuntata'], 'the switch unticked');
-  t.diagnostic(`Space -> ${off}`);
-  // Hiding the table: the button's new state is said.
-  await desktop.keys('shift+Tab');
-  await untilFocused('tabella-mostra', 'the hide button');
-  const hidden = await pressAndHear(['space'], 'tabella-mostra', ['contratt'], 'the table hidden');
-  t.diagnostic(`Space -> ${hidden}`);
-  const shown = await pressAndHear(['space'], 'tabella-mostra', ['espans'], 'the table shown');
-  t.diagnostic(`Space -> ${shown}`);
 });
 
 test('Tab out of the page after the last control, and Shift+Tab back into it, where Ricomincia is said',
@@ -284,6 +283,25 @@ test('Tab out of the page after the last control, and Shift+Tab back into it, wh
   t.diagnostic(`Tab, Shift+Tab -> ${said().slice(from).map((x) => x.text).join(' | ')}`);
   assert.equal(back, 'ricomincia', `Shift+Tab from the browser's controls into the page: ${said().slice(-8).map((x) => x.text).join(' | ')}`);
   await desktop.speech.wait((s) => s.at(-1).text.includes('Ricomincia'), 'Ricomincia, back in the page');
+});
+
+test('the hex switch and the hide button say their new state, and keep the focus', { todo: NOT_YET.states[engine] },
+     async (t) => {
+  await toTheAnswer();
+  // The hex switch: its new state is said, and the focus stays on it.
+  await desktop.keys('Tab', 'Tab');
+  await untilFocused('tabella-esa', 'the hex switch');
+  t.diagnostic(`Space -> ${await pressAndHear(['space'], 'tabella-esa', [/(^|[^n].{3})spuntata/], 'the switch ticked')}`);
+  assert.equal(await browser.run(() => document.getElementById('tabella-esa').checked), true);
+  const off = await pressAndHear(['space'], 'tabella-esa', ['non spuntata'], 'the switch unticked');
+  t.diagnostic(`Space -> ${off}`);
+  // Hiding the table: the button's new state is said.
+  await desktop.keys('shift+Tab');
+  await untilFocused('tabella-mostra', 'the hide button');
+  const hidden = await pressAndHear(['space'], 'tabella-mostra', ['contratt'], 'the table hidden');
+  t.diagnostic(`Space -> ${hidden}`);
+  const shown = await pressAndHear(['space'], 'tabella-mostra', ['espans'], 'the table shown');
+  t.diagnostic(`Space -> ${shown}`);
 });
 
 // The picture of the table, as Orca's table commands read it, after two
