@@ -98,7 +98,7 @@ const NOT_YET = {
             'goes on to the hide button (1 run of 3 with every case; 3 runs of 3 whole without the dialogue first)',
   },
   outAndBack: {
-    chromium: 'Shift+Tab from the browser\'s own controls back into the page is not said in 5 runs of 8 (Orca\'s ' +
+    chromium: 'Shift+Tab from the browser\'s own controls back into the page is not said in 4 runs of 6 (Orca\'s ' +
               'web script takes a focus that comes into the page from outside it, on anything but a field, without ' +
               'a word)',
     webkit: 'Orca once said nothing at all for the page, in a run where the hide button\'s case came first ' +
