@@ -313,10 +313,10 @@ test('the hex switch and the hide button say their new state, and keep the focus
 // where Orca is, the test takes from what it says, as a listener does.
 const TABLE_NOT_YET = {
   webkit: 'T says the table (6 righe 31 colonne) and its first cell only as "intestazione di colonna"; then Alt+Shift ' +
-          'and the arrows say nothing, and Shift+E does not reach the answer (1 run)',
-  firefox: 'passed in 1 run of 2 with this page: in the other the pause\'s key after Orca+A did not reach the program',
-  chromium: 'once (1 run of 2 with every cell said) a key meant for Orca reached the program at the pause before ' +
-            'Shift+E, and the listing came before the answer was focused again',
+          'and the arrows say nothing, and Shift+E does not reach the answer (4 runs of 4)',
+  firefox: 'passed in 3 runs of 4: in the other the pause\'s key after Orca+A did not reach the program',
+  chromium: 'passed in 3 runs of 4: in the other (with every cell said) a key meant for Orca reached the program at ' +
+            'the pause before Shift+E, and the listing came before the answer was focused again',
 };
 const WORDS = ['caffè', 'mondo'];
 
