@@ -89,9 +89,9 @@ const NOT_YET = {
     // believes focused for the focus coming back, and says that field. A
     // field removed as the focus moves is no better: Orca then moves to the
     // new field without a word.
-    firefox: 'Orca says the fields of the two screens before again, as the next one takes the focus, at 3 ' +
-             'screens of 11 in each run',
-    webkit: 'a screen was not said (the closing screen) in 1 run of 8, 4 of them with two busy loops',
+    firefox: 'Orca says fields of the screens before again, as the next one takes the focus, at 3 to 7 screens ' +
+             'of 11 in each of 4 runs',
+    webkit: 'a screen was not said (the closing screen) in 1 run of 11, 4 of them with two busy loops',
   },
   inPage: {
     webkit: 'after the dialogue, Orca now and then says nothing as Shift+Tab comes back to the answer, nor as Tab ' +
