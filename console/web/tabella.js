@@ -133,12 +133,12 @@ function creaTabella(sezione, azioni) {
   } catch (e) {
     // no storage: shown
   }
-  function mostraVisibile() {
-    corpo.hidden = !visibile;
+  function statoDelPulsante() {
     mostra.textContent = visibile ? 'Nascondi la tabella' : 'Mostra la tabella';
     mostra.setAttribute('aria-expanded', String(visibile));
   }
-  mostraVisibile();
+  statoDelPulsante();
+  corpo.hidden = !visibile;
 
   let corrente = null; // the picture of the run going on, or of the last one
 
@@ -153,12 +153,11 @@ function creaTabella(sezione, azioni) {
     // moment later, so that a screen reader hears the state before the
     // page's many changes (in WebKitGTK, Orca took those first, and by the
     // time it came to the state could no longer tell whose it was).
-    mostra.textContent = visibile ? 'Nascondi la tabella' : 'Mostra la tabella';
-    mostra.setAttribute('aria-expanded', String(visibile));
+    statoDelPulsante();
     const ora = visibile;
     setTimeout(() => {
       if (ora !== visibile) return;
-      mostraVisibile();
+      corpo.hidden = !visibile;
       if (corrente) {
         corrente.segui();
         corrente.disegna();

@@ -82,7 +82,7 @@ const NOT_YET = {
     // the old field reported while typed in, and so the new field's focus
     // as a move back to it.
     chromium: 'on a busy machine Orca says the focused field again at the first letter typed into it (2 runs of ' +
-              '2 with two busy loops; whole in 6 runs of 6 on a quiet one)',
+              '2 with two busy loops; whole in 4 runs of 4 on a quiet one)',
     // Orca's log shows why. Firefox never reports a field that lost the
     // focus as no longer focused, and reports its caret moved as the next
     // field takes the focus; Orca takes a caret moved in a text field it

@@ -8,6 +8,13 @@
 // pressed is not counted.
 
 const TIME = /^\d\d:\d\d:\d\d\.\d+ - /;
+// The closing quote, and the mark the log may set after it, at a line's end.
+const CLOSE = String.raw`'(?:\{[^{}]*\})?\s*$`;
+const SPOKEN = new RegExp(String.raw`SPEECH OUTPUT: '(.*)${CLOSE}`);
+const CLOSED = new RegExp(`^(.*)${CLOSE}`);
+// Orca's echo of a key ("x ", "tabulazione "), logged with a space before
+// its mark: the screen reader's words, not the page's.
+const ECHO = /SPEECH OUTPUT: '.*' \{[^{}]*\}\s*$/;
 
 export function speechReader() {
   const said = [];
@@ -29,7 +36,7 @@ export function speechReader() {
       open = null;
     }
     if (open !== null) {
-      const end = /^(.*)'(?:\{[^{}]*\})?\s*$/.exec(text);
+      const end = CLOSED.exec(text);
       if (end) {
         utterance(`${open}\n${margin(end[1])}`);
         open = null;
@@ -40,12 +47,10 @@ export function speechReader() {
     // voice in it (Orca 43 then speaks in its own settings' language).
     const asked = /SPEECH GENERATOR: default voice requested with language='([^']*)'/.exec(text);
     if (asked) requested.add(asked[1]);
-    const spoken = /SPEECH OUTPUT: '(.*)'(?:\{[^{}]*\})?\s*$/.exec(text);
+    if (ECHO.test(text)) return;
+    const spoken = SPOKEN.exec(text);
     if (spoken) utterance(spoken[1]);
-    else if (/SPEECH OUTPUT: '.*' \{[^{}]*\}\s*$/.test(text)) {
-      // Orca's echo of a key ("x ", "tabulazione "), logged with a space
-      // before its mark: the screen reader's words, not the page's.
-    } else {
+    else {
       const begun = /SPEECH OUTPUT: '(.*)$/.exec(text);
       if (begun) open = begun[1];
     }
