@@ -209,16 +209,38 @@ function creaCampo(primo, pagina) {
   }
 
   let daDire = null; // words for the field's name, not yet given
+  // The focus moves no sooner than this after the last key, or after the
+  // field took the focus: a screen reader still busy with the events of
+  // those (Orca, on a busy machine, a tenth of a second behind) takes the new
+  // field's caret before its focus, then a caret the old field reported
+  // before, and says one field or both again.
+  const QUIETE_MS = 150;
+  let ultimoTasto = -Infinity; // the last key, or the focus taken
+  // Called once the field has the page's first words as its name (see
+  // allePrimeParole).
+  let allePrime = null;
 
   function scambia() {
+    const attesa = ultimoTasto + QUIETE_MS - performance.now();
+    if (attesa > 0 && daDire !== null) {
+      setTimeout(scambia, attesa);
+      return;
+    }
     const testo = daDire;
     daDire = null;
     if (testo === null) return;
+    const prime = allePrime;
+    allePrime = null;
     if (componendo || document.activeElement !== campo) {
       campo.setAttribute('aria-label', testo);
+      if (prime) prime();
       return;
     }
     const vecchio = campo;
+    // The old field's caret is read while it has the focus: read after,
+    // Firefox reports it moved, and Orca says that field again.
+    const inizio = vecchio.selectionStart;
+    const fine = vecchio.selectionEnd;
     const nuovo = vecchio.cloneNode(false);
     nuovo.setAttribute('aria-label', testo);
     vecchio.removeAttribute('id');
@@ -227,8 +249,14 @@ function creaCampo(primo, pagina) {
     ascolta(nuovo);
     campo = nuovo;
     pagina.nuovoCampo(nuovo);
+    // The page stays where it is, as the focus has not moved for the
+    // student: a page that moves as a button is pressed sends the press to
+    // what took the button's place. (Setting the caret scrolls to it.)
+    const x = window.scrollX;
+    const y = window.scrollY;
     nuovo.focus({ preventScroll: true });
-    nuovo.setSelectionRange(vecchio.selectionStart, vecchio.selectionEnd);
+    nuovo.setSelectionRange(inizio, fine);
+    if (window.scrollX !== x || window.scrollY !== y) window.scrollTo(x, y);
     // Nothing else of it changes: a change to a field that lost the focus
     // has Orca say it again (in Firefox).
     vecchio.tabIndex = -1;
@@ -237,6 +265,11 @@ function creaCampo(primo, pagina) {
   }
 
   function ascolta(campo) {
+    for (const tipo of ['focus', 'keydown', 'beforeinput', 'input', 'paste']) {
+      campo.addEventListener(tipo, () => {
+        ultimoTasto = performance.now();
+      });
+    }
     campo.addEventListener('keydown', suTasto);
     campo.addEventListener('beforeinput', primaDellaModifica);
     campo.addEventListener('input', aggiorna);
@@ -254,13 +287,22 @@ function creaCampo(primo, pagina) {
   return {
     // The field's name becomes these words; where the field has the focus,
     // the other takes it, with the text typed and the caret where they
-    // were. Once the key that made the program write has been handled: a
+    // were. Once the key that made the program write has been handled (a
     // focus that moves during a key's events is not said by every screen
-    // reader. Not while an input method is composing: the words
-    // are the field's name, said when it next takes the focus.
+    // reader), and no sooner than QUIETE_MS after the last key or focus.
+    // Not while an input method is composing: the words are the field's
+    // name, said when it next takes the focus.
     annuncia(testo) {
       if (daDire === null) setTimeout(scambia);
       daDire = testo;
+    },
+    // fatto() is called once the field has the page's first words as its
+    // name: the page gives it the focus then, and not before, so that the
+    // field a screen reader first meets is not replaced at once by one with
+    // those words (Firefox, as it replaces it, reports the first field's
+    // caret moved, and Orca says that field, and then the next, again).
+    allePrimeParole(fatto) {
+      allePrime = fatto;
     },
     // Text dropped on the terminal, around the field: typed, as a paste.
     lasciato(e) {

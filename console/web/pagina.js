@@ -138,5 +138,7 @@
   disposizione.adattaCaratteri();
   corse.avvia(null);
   salva.disabled = false; // there is a run, and its output, from now on
-  allaRisposta();
+  campoLinea.allePrimeParole(() => {
+    if (!document.activeElement || document.activeElement === document.body) allaRisposta();
+  });
 })();

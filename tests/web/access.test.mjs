@@ -195,6 +195,36 @@ test('the answer field\'s name says each new screen and prompt, in plain words',
   await page.close();
 });
 
+// The page gives the answer field the focus once the field is named by the
+// page's first words: a field that had the focus as the page opened, replaced
+// at once by one with those words, is said twice, or three times, in Firefox
+// with Orca (orca.test.mjs hears it). So the first field to take the focus is
+// the one still in the page, already named, and the keys go to it.
+test('the first field to take the focus already says the page\'s first words, and stays', async () => {
+  const page = await openPage(chromium.browser, {
+    prepare: (page) => page.evaluateOnNewDocument(() => {
+      window.focusPresi = [];
+      document.addEventListener('focusin', (e) => {
+        window.focusPresi.push({ tag: e.target.tagName, name: e.target.getAttribute('aria-label') ?? '' });
+        (window.campiPresi ??= []).push(e.target);
+      }, true);
+    }),
+  });
+  await untilSpoken(page, 'Digita il nunmero delle voci che vuoi inserire :');
+  const help = await page.$eval('#aiuto', (p) => p.textContent.replace(/\s+/g, ' ').trim());
+  const taken = await page.evaluate(() => window.focusPresi);
+  assert.ok(taken.length > 0, 'nothing took the focus as the page opened');
+  assert.equal(taken[0].tag, 'INPUT');
+  assert.ok(taken[0].name.startsWith(help + '\n') && taken[0].name.endsWith('Digita il nunmero delle voci che vuoi inserire :'),
+            `the first field to take the focus was named ${JSON.stringify(taken[0].name)}`);
+  assert.deepEqual(taken.slice(1), [], 'the focus moved again before a key');
+  assert.ok(await page.evaluate(() => window.campiPresi[0] === document.activeElement &&
+                                      window.campiPresi[0].id === 'riga'), 'the field that took it is not the answer');
+  await typeLine(page, '1');
+  await expectScreen(page, entry([''], 0), 'the first prompt: the keys reach the program');
+  await page.close();
+});
+
 // Where the focus is, as a selector of the page's own.
 function focused(page) {
   return page.evaluate(() => {

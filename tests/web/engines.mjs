@@ -388,7 +388,12 @@ async function launchWebKit(proxy) {
     async ctrl(letter) {
       await send(driver.actions().keyDown(Key.CONTROL).sendKeys(letter).keyUp(Key.CONTROL).perform(), `press Ctrl+${letter}`);
     },
+    // A person clicks what stands still. After a control is used, the page
+    // scrolls its answer field into view; a click WebKitWebDriver aims
+    // before that scroll has reached the browser's window lands on what took
+    // the button's place. So a click waits for three frames without a scroll.
     async click(selector) {
+      await send(driver.executeAsyncScript(stillFrames, 3), 'wait for the page to stand still');
       await send(driver.findElement(By.css(selector)).then((element) => element.click()), `click ${selector}`);
     },
     async chooseAnswers(file) {
@@ -430,6 +435,22 @@ async function launchWebKit(proxy) {
     },
   };
 }
+
+// A script for WebDriver's executeAsyncScript: done after `frames` frames in
+// a row with the page's scroll where it was.
+const stillFrames = `
+  const [frames, done] = arguments;
+  let place = scrollX + ',' + scrollY;
+  let still = 0;
+  (function look() {
+    requestAnimationFrame(() => {
+      const now = scrollX + ',' + scrollY;
+      still = now === place ? still + 1 : 0;
+      place = now;
+      if (still >= frames) done();
+      else look();
+    });
+  })();`;
 
 // Whether a process in one of these process groups has the file open.
 function heldOpen(file, groups) {

@@ -196,3 +196,54 @@ test('Ctrl+C ends the run, at a prompt and at a pause; a key starts it again', a
   await expectScreen(page, entryHeader + '\n\n' + pause + '^C\n' + interrupted, 'the run interrupted at the pause');
   await waitForState(page, 'finito', run);
 });
+
+// After a key, the program's next screen becomes the answer field's name by a
+// fresh field that takes the focus, once the keys have been still for a
+// moment: a screen reader still busy with the last key's events says a field
+// again when the focus moves under it. That move is not the student's: the
+// page stays where the student scrolled it, or a button pressed just then is
+// pressed where the page put something else. The page is scrolled away from
+// the answer once the next screen is drawn and before the move (a try where
+// the move came first proves nothing, and is made again).
+test('the answer field takes the next screen\'s words after the keys, and leaves the page where it was', async () => {
+  const page = await tab();
+  await page.setViewport({ width: 1000, height: 400 });
+  let seen;
+  for (let attempt = 0; attempt < 5 && !seen?.moved; attempt++) {
+    if (attempt > 0) await tab();
+    await page.evaluate(() => {
+      window.provaScorrimento = new Promise((resolve) => {
+        const prima = document.activeElement;
+        let tasto;
+        document.addEventListener('keydown', () => (tasto = performance.now()), true);
+        (function guarda() {
+          if (!document.querySelector('#terminale .xterm-rows').textContent.includes('Inserisci il 1 dato')) {
+            requestAnimationFrame(guarda);
+            return;
+          }
+          if (document.activeElement !== prima) {
+            resolve({ moved: false });
+            return;
+          }
+          window.scrollTo(0, document.documentElement.scrollHeight);
+          const scrolled = window.scrollY;
+          document.addEventListener('focusin', () => setTimeout(() => resolve({
+            moved: true,
+            quiet: performance.now() - tasto,
+            scrolled,
+            after: window.scrollY,
+            named: document.activeElement.getAttribute('aria-label'),
+          })), { once: true });
+        })();
+      });
+    });
+    await typeLine(page, '1');
+    seen = await page.evaluate(() => window.provaScorrimento);
+  }
+  await page.setViewport(null);
+  assert.ok(seen.moved, 'in 5 tries the field moved before the next screen was drawn');
+  assert.ok(seen.scrolled > 0, 'the page did not scroll: nothing to check');
+  assert.match(seen.named, /Inserisci il 1 dato/, 'the field that took the focus');
+  assert.ok(seen.quiet >= 145, `the focus moved ${seen.quiet} ms after the last key`);
+  assert.equal(seen.after, seen.scrolled, 'the page moved as the field took the focus');
+});
