@@ -211,17 +211,20 @@ function creaCampo(primo, pagina) {
   let daDire = null; // words for the field's name, not yet given
   // The focus moves no sooner than this after the last key, or after the
   // field took the focus: a screen reader still busy with the events of
-  // those (Orca, on a busy machine, a tenth of a second behind) takes the new
-  // field's caret before its focus, then a caret the old field reported
-  // before, and says one field or both again.
+  // those (Orca, on a busy machine, a tenth of a second behind) takes the
+  // old field's caret after the new field's focus, and says the old field
+  // again, or the new one at its first key.
   const QUIETE_MS = 150;
+  // The page's first words wait longer after the first field took the
+  // focus: as the page opens, Orca is up to 0.8 s behind, busy with the
+  // page's arrival, and a move sooner has it say the first field, and then
+  // the one with the first words again, at the first key (Firefox).
+  const QUIETE_ALLA_PRIMA_MS = 2000;
+  let quiete = QUIETE_ALLA_PRIMA_MS;
   let ultimoTasto = -Infinity; // the last key, or the focus taken
-  // Called once the field has the page's first words as its name (see
-  // allePrimeParole).
-  let allePrime = null;
 
   function scambia() {
-    const attesa = ultimoTasto + QUIETE_MS - performance.now();
+    const attesa = ultimoTasto + quiete - performance.now();
     if (attesa > 0 && daDire !== null) {
       setTimeout(scambia, attesa);
       return;
@@ -229,13 +232,14 @@ function creaCampo(primo, pagina) {
     const testo = daDire;
     daDire = null;
     if (testo === null) return;
-    const prime = allePrime;
-    allePrime = null;
-    if (componendo || document.activeElement !== campo) {
-      campo.setAttribute('aria-label', testo);
-      if (prime) prime();
-      return;
-    }
+    quiete = QUIETE_MS;
+    if (!componendo && document.activeElement === campo) rinnovaCampo(testo);
+    else campo.setAttribute('aria-label', testo);
+  }
+
+  // A fresh field named testo takes the place and the focus of the field,
+  // with its text and its caret.
+  function rinnovaCampo(testo) {
     const vecchio = campo;
     // The old field's caret is read while it has the focus: read after,
     // Firefox reports it moved, and Orca says that field again.
@@ -289,20 +293,13 @@ function creaCampo(primo, pagina) {
     // the other takes it, with the text typed and the caret where they
     // were. Once the key that made the program write has been handled (a
     // focus that moves during a key's events is not said by every screen
-    // reader), and no sooner than QUIETE_MS after the last key or focus.
+    // reader), and no sooner than QUIETE_MS after the last key or focus
+    // (QUIETE_ALLA_PRIMA_MS for the page's first words).
     // Not while an input method is composing: the words are the field's
     // name, said when it next takes the focus.
     annuncia(testo) {
       if (daDire === null) setTimeout(scambia);
       daDire = testo;
-    },
-    // fatto() is called once the field has the page's first words as its
-    // name: the page gives it the focus then, and not before, so that the
-    // field a screen reader first meets is not replaced at once by one with
-    // those words (Firefox, as it replaces it, reports the first field's
-    // caret moved, and Orca says that field, and then the next, again).
-    allePrimeParole(fatto) {
-      allePrime = fatto;
     },
     // Text dropped on the terminal, around the field: typed, as a paste.
     lasciato(e) {

@@ -138,7 +138,5 @@
   disposizione.adattaCaratteri();
   corse.avvia(null);
   salva.disabled = false; // there is a run, and its output, from now on
-  campoLinea.allePrimeParole(() => {
-    if (!document.activeElement || document.activeElement === document.body) allaRisposta();
-  });
+  allaRisposta();
 })();

@@ -195,17 +195,24 @@ test('the answer field\'s name says each new screen and prompt, in plain words',
   await page.close();
 });
 
-// The page gives the answer field the focus once the field is named by the
-// page's first words: a field that had the focus as the page opened, replaced
-// at once by one with those words, is said twice, or three times, in Firefox
-// with Orca (orca.test.mjs hears it). So the first field to take the focus is
-// the one still in the page, already named, and the keys go to it.
-test('the first field to take the focus already says the page\'s first words, and stays', async () => {
+// As the page opens, the answer field takes the focus at once, so that keys
+// typed early reach it, and a screen reader busy with the page's arrival
+// takes that field for where it is, without a word. The page's first words
+// come two seconds later, in a fresh field that takes the focus: Orca, up to
+// 0.8 s behind then, takes the first field's caret after a sooner move, and
+// says the first field and the next again (Firefox); a field renamed where
+// it is with the focus on it is said by its old name (WebKitGTK), or not at
+// all (Orca takes it for where it already was).
+test('the page\'s first words come two seconds after the first field took the focus, in a field of their own', async () => {
   const page = await openPage(chromium.browser, {
     prepare: (page) => page.evaluateOnNewDocument(() => {
       window.focusPresi = [];
+      window.rinominati = new Set();
+      new MutationObserver((changes) => changes.forEach((c) => window.rinominati.add(c.target)))
+        .observe(document, { subtree: true, attributeFilter: ['aria-label'] });
       document.addEventListener('focusin', (e) => {
-        window.focusPresi.push({ tag: e.target.tagName, name: e.target.getAttribute('aria-label') ?? '' });
+        window.focusPresi.push({ at: performance.now(), tag: e.target.tagName,
+                                 name: e.target.getAttribute('aria-label') ?? '', id: e.target.id });
         (window.campiPresi ??= []).push(e.target);
       }, true);
     }),
@@ -213,13 +220,13 @@ test('the first field to take the focus already says the page\'s first words, an
   await untilSpoken(page, 'Digita il nunmero delle voci che vuoi inserire :');
   const help = await page.$eval('#aiuto', (p) => p.textContent.replace(/\s+/g, ' ').trim());
   const taken = await page.evaluate(() => window.focusPresi);
-  assert.ok(taken.length > 0, 'nothing took the focus as the page opened');
-  assert.equal(taken[0].tag, 'INPUT');
-  assert.ok(taken[0].name.startsWith(help + '\n') && taken[0].name.endsWith('Digita il nunmero delle voci che vuoi inserire :'),
-            `the first field to take the focus was named ${JSON.stringify(taken[0].name)}`);
-  assert.deepEqual(taken.slice(1), [], 'the focus moved again before a key');
-  assert.ok(await page.evaluate(() => window.campiPresi[0] === document.activeElement &&
-                                      window.campiPresi[0].id === 'riga'), 'the field that took it is not the answer');
+  assert.deepEqual(taken.map(({ tag, name, id }) => ({ tag, name: name.split('\n')[0], id })),
+                   [{ tag: 'INPUT', name: 'Risposta', id: 'riga' }, { tag: 'INPUT', name: help, id: 'riga' }],
+                   'the fields that took the focus before a key');
+  assert.ok(taken[1].name.endsWith('Digita il nunmero delle voci che vuoi inserire :'), taken[1].name);
+  assert.ok(taken[1].at - taken[0].at >= 1990, `the first words came ${taken[1].at - taken[0].at} ms after the first focus`);
+  assert.ok(!(await page.evaluate(() => window.rinominati.has(window.campiPresi[1]))),
+            'the field with the first words was renamed in the page');
   await typeLine(page, '1');
   await expectScreen(page, entry([''], 0), 'the first prompt: the keys reach the program');
   await page.close();
