@@ -76,39 +76,24 @@ const said = () => desktop.speech.said;
 // Where the page does not yet keep the promise, as measured: the case runs
 // and says what Orca said, and is reported as to do, not passed.
 const NOT_YET = {
-  dialogue: {
-    // Orca's log shows why: Orca, a tenth of a second behind on a busy
-    // machine, takes the new field's caret before its focus, then a caret
-    // the old field reported while typed in, and so the new field's focus
-    // as a move back to it.
-    chromium: 'on a busy machine Orca says the focused field again at the first letter typed into it (2 runs of ' +
-              '2 with two busy loops; whole in 4 runs of 4 on a quiet one)',
-    // Orca's log shows why. Firefox never reports a field that lost the
-    // focus as no longer focused, and reports its caret moved as the next
-    // field takes the focus; Orca takes a caret moved in a text field it
-    // believes focused for the focus coming back, and says that field. A
-    // field removed as the focus moves is no better: Orca then moves to the
-    // new field without a word.
-    firefox: 'Orca says fields of the screens before again, as the next one takes the focus, at 3 to 7 screens ' +
-             'of 11 in each of 4 runs',
-    webkit: 'a screen was not said (the closing screen) in 1 run of 11, 4 of them with two busy loops',
-  },
+  // Kept in every engine: the dialogue heard whole, once the field moved no
+  // sooner than 150 ms after the last key and 2 s after the page opened.
+  dialogue: {},
   inPage: {
-    webkit: 'after the dialogue, Orca now and then says nothing as Shift+Tab comes back to the answer, nor as Tab ' +
-            'goes on to the hide button (1 run of 3 with every case; 3 runs of 3 whole without the dialogue first)',
+    webkit: 'after the dialogue, Orca now and then says nothing more for the page (Shift+Tab back to the answer, ' +
+            'Tab to the hide button): 1 run of 6 today, 1 of 3 the last time; whole in 3 runs of 3 without the dialogue',
   },
   outAndBack: {
-    chromium: 'Shift+Tab from the browser\'s own controls back into the page is not said in 4 runs of 6 (Orca\'s ' +
-              'web script takes a focus that comes into the page from outside it, on anything but a field, without ' +
-              'a word)',
-    webkit: 'Orca once said nothing at all for the page, in a run where the hide button\'s case came first ' +
-            '(passed in 4 runs of 5)',
+    chromium: 'Shift+Tab from the browser\'s own controls back into the page is not said in 2 runs of 8 today (4 of ' +
+              '6 the last time): Orca\'s web script takes a focus that comes into the page from outside it, on ' +
+              'anything but a field, without a word',
+    webkit: 'Orca said nothing for the page in 1 run of 6 today (passed in 4 of 5 the last time)',
     firefox: 'Shift+Tab from the tab strip back into the page: Orca says nothing at Ricomincia (its web script takes ' +
              'a focus that comes into the page from outside it, on anything but a field, without a word), or the ' +
-             'focus goes on past it',
+             'focus goes on past it: in every run (10 today)',
   },
   states: {
-    webkit: 'the hide button\'s "contratto" is said; its "espanso" comes, in 3 runs of 4, from what Orca then ' +
+    webkit: 'the hide button\'s "contratto" is said; its "espanso" comes, in 4 runs of 6 today, from what Orca then ' +
             'takes for an application gone ("App is defunct"), and is not said, and Orca may then say nothing more ' +
             'for the page; the hex switch\'s state is said, two seconds late',
   },
@@ -313,10 +298,13 @@ test('the hex switch and the hide button say their new state, and keep the focus
 // where Orca is, the test takes from what it says, as a listener does.
 const TABLE_NOT_YET = {
   webkit: 'T says the table (6 righe 31 colonne) and its first cell only as "intestazione di colonna"; then Alt+Shift ' +
-          'and the arrows say nothing, and Shift+E does not reach the answer (4 runs of 4)',
-  firefox: 'passed in 3 runs of 4: in the other the pause\'s key after Orca+A did not reach the program',
-  chromium: 'passed in 3 runs of 4: in the other (with every cell said) a key meant for Orca reached the program at ' +
-            'the pause before Shift+E, and the listing came before the answer was focused again',
+          'and the arrows say nothing, and Shift+E does not reach the answer (every run: 6 today, 4 the last time)',
+  firefox: 'passed in 3 runs of 4 today on the page that gives its first screen 1 to 2 s after it opens (in the ' +
+           'other, Orca named no place for three presses in a row at the fifth row, and the walk stopped there); 3 of ' +
+           '4 the last time, where in the other the pause\'s key after Orca+A did not reach the program',
+  chromium: 'passed in the 3 runs today on the page that gives its first screen 1 to 2 s after it opens; 3 of 4 the ' +
+            'last time, where in the other (with every cell said) a key meant for Orca reached the program at the ' +
+            'pause before Shift+E, and the listing came before the answer was focused again',
 };
 const WORDS = ['caffè', 'mondo'];
 
