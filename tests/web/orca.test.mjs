@@ -299,7 +299,7 @@ test('the hex switch and the hide button say their new state, and keep the focus
 const TABLE_NOT_YET = {
   webkit: 'T says the table (6 righe 31 colonne) and its first cell only as "intestazione di colonna"; then Alt+Shift ' +
           'and the arrows say nothing, and Shift+E does not reach the answer (every run: 6 today, 4 the last time)',
-  firefox: 'passed in 3 runs of 4 today on the page that gives its first screen 1 to 2 s after it opens (in the ' +
+  firefox: 'passed in 4 runs of 5 today on the page that gives its first screen 1 to 2 s after it opens (in the ' +
            'other, Orca named no place for three presses in a row at the fifth row, and the walk stopped there); 3 of ' +
            '4 the last time, where in the other the pause\'s key after Orca+A did not reach the program',
   chromium: 'passed in the 3 runs today on the page that gives its first screen 1 to 2 s after it opens; 3 of 4 the ' +
