@@ -330,17 +330,29 @@ function creaTabella(sezione, azioni) {
       return p;
     }
 
-    // A drawing changes only what changed: a row, a note or a line equal to
-    // the one shown is left in place. Each node replaced is an event to every
-    // screen reader, which would otherwise hear the whole table go and come
-    // back at each key, and lag behind the dialogue.
+    // A drawing changes only what changed: a node equal to the one shown is
+    // left in place, and one of the same kind is brought up to date where it
+    // is, attributes and contents, rather than replaced. Each node replaced
+    // is an event to every screen reader, which would otherwise hear the
+    // whole table go and come back at each key, and lag behind the dialogue;
+    // and a table whose rows or cells are replaced is, to WebKit's
+    // accessibility, a new table: every cell a screen reader held is gone.
     function rinnova(contenitore, nuovi) {
-      const vecchi = [...contenitore.children];
+      const vecchi = [...contenitore.childNodes];
       nuovi.forEach((nuovo, i) => {
-        if (i >= vecchi.length) contenitore.append(nuovo);
-        else if (!vecchi[i].isEqualNode(nuovo)) vecchi[i].replaceWith(nuovo);
+        const vecchio = vecchi[i];
+        if (!vecchio) contenitore.append(nuovo);
+        else if (vecchio.isEqualNode(nuovo)) return;
+        else if (vecchio.nodeType === Node.TEXT_NODE && nuovo.nodeType === Node.TEXT_NODE) vecchio.data = nuovo.data;
+        else if (vecchio.nodeType === Node.ELEMENT_NODE && vecchio.nodeName === nuovo.nodeName) aggiorna(vecchio, nuovo);
+        else vecchio.replaceWith(nuovo);
       });
       for (const vecchio of vecchi.slice(nuovi.length)) vecchio.remove();
+    }
+    function aggiorna(vecchio, nuovo) {
+      for (const { name } of [...vecchio.attributes]) if (!nuovo.hasAttribute(name)) vecchio.removeAttribute(name);
+      for (const { name, value } of nuovo.attributes) if (vecchio.getAttribute(name) !== value) vecchio.setAttribute(name, value);
+      rinnova(vecchio, [...nuovo.childNodes]);
     }
 
     t.disegna = () => {
@@ -412,10 +424,12 @@ function creaTabella(sezione, azioni) {
         if (i === inScrittura) tr.setAttribute('aria-current', 'true');
         file.push(tr);
       }
-      rinnova(corpoTabella, file);
-      segnaScorre();
+      // Copied before the drawing, which may move the new rows' nodes into
+      // the rows shown.
       const copie = (inScrittura >= 0 ? file.slice(Math.max(0, inScrittura - 1), inScrittura + 1) : [])
         .map((tr) => tr.cloneNode(true));
+      rinnova(corpoTabella, file);
+      segnaScorre();
       for (const copia of copie) for (const e of copia.querySelectorAll('[id]')) e.removeAttribute('id');
       rinnova(righeStriscia, copie);
       striscia.hidden = inScrittura < 0 || t.fermo !== null;

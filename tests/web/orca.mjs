@@ -257,7 +257,7 @@ async function startOrca(folder, env) {
   const command = `exec '${ORCA}' --debug --debug-file=/dev/stdout --user-prefs='${prefs}'`;
   const orca = spawn('script', ['-qfec', command, '/dev/null'], { stdio: ['pipe', 'pipe', 'pipe'], env });
   orca.on('error', () => {});
-  const { said, line: read } = speechReader();
+  const { said, moves, line: read } = speechReader();
   const lines = [];
   let part = '';
   const waiting = new Set();
@@ -278,6 +278,7 @@ async function startOrca(folder, env) {
   });
   const speech = {
     said,
+    moves,
     lines,
     // Waits until check(said) holds, and returns its value.
     wait(check, what, limit = LIMIT_MS) {

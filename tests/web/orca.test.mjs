@@ -83,14 +83,16 @@ const NOT_YET = {
     webkit: 'after the dialogue, Orca now and then says nothing more for the page (Shift+Tab back to the answer, ' +
             'Tab to the hide button): 1 run of 6 today, 1 of 3 the last time; whole in 3 runs of 3 without the dialogue',
   },
+  // Where the focus comes back is kept; these are the cases where Orca does
+  // not say it.
   outAndBack: {
-    chromium: 'Shift+Tab from the browser\'s own controls back into the page is not said in 2 runs of 8 today (4 of ' +
-              '6 the last time): Orca\'s web script takes a focus that comes into the page from outside it, on ' +
-              'anything but a field, without a word',
-    webkit: 'Orca said nothing for the page in 1 run of 6 today (passed in 4 of 5 the last time)',
-    firefox: 'Shift+Tab from the tab strip back into the page: Orca says nothing at Ricomincia (its web script takes ' +
-             'a focus that comes into the page from outside it, on anything but a field, without a word), or the ' +
-             'focus goes on past it: in every run (10 today)',
+    chromium: 'Shift+Tab from the browser\'s own controls back into the page is not said in 2 runs of 8 (the last ' +
+              'count): Orca\'s web script takes a focus that comes into the page from outside it, on anything but a ' +
+              'field, without a word ("Notify: False" in its log)',
+    firefox: 'Shift+Tab from the tab strip back into the page: Orca says nothing at Ricomincia in every run (10 of ' +
+             '10 the last count): its web script takes a focus that comes into the page from outside it, on anything ' +
+             'but a field, without a word ("Notify: False" in its log)',
+    webkit: 'Orca said nothing for the page in 1 run of 6 (the last count)',
   },
   states: {
     webkit: 'the hide button\'s "contratto" is said; its "espanso" comes, in 4 runs of 6 today, from what Orca then ' +
@@ -243,8 +245,31 @@ test('each control is said as Tab reaches it from the answer, and as Shift+Tab c
   await untilFocused('riga', 'the answer, after Shift+Tab from the first control');
 });
 
-test('Tab out of the page after the last control, and Shift+Tab back into it, where Ricomincia is said',
-     { todo: NOT_YET.outAndBack[engine] }, async (t) => {
+// A press among the browser's own controls: there the page sees the focus
+// only as outside, and Orca may say one press's words over a while, so the
+// press is over once Orca has moved its focus, and then has neither moved it
+// again nor said more for a moment. Returns where the focus is.
+async function pressOutside(key, what) {
+  const { moves } = desktop.speech;
+  const before = moves.length;
+  await desktop.keys(key);
+  // (Where Orca no longer follows the page, its focus does not move: the
+  // page's focus is still read, and is what this press is judged by.)
+  await desktop.speech.wait(() => moves.length > before, `${what}: Orca's focus to move`, 5000).catch(() => {});
+  let seen = -1;
+  await until(() => {
+    const now = moves.length + said().length;
+    const still = now === seen;
+    seen = now;
+    return still;
+  }, `${engine}: Orca to stand still after ${what}`, { between: () => new Promise((r) => setTimeout(r, 400)) });
+  return focused();
+}
+
+// Kept in every engine: the focus comes back into the page on its last
+// control. Whether Orca says it is a case of its own.
+test('Tab out of the page after the last control, and Shift+Tab back into it, to Ricomincia, where Ricomincia is said',
+     async (t) => {
   await toTheAnswer();
   for (const [id] of CONTROLS) {
     await desktop.keys('Tab');
@@ -254,20 +279,16 @@ test('Tab out of the page after the last control, and Shift+Tab back into it, wh
   // none to go to, round to the page's first), and back: the first control
   // Shift+Tab reaches in the page is its last.
   const from = said().length;
-  await desktop.keys('Tab');
-  await desktop.speech.wait((s) => s.length > from, 'where Tab went after the last control');
-  let back = await focused();
+  let back = await pressOutside('Tab', 'Tab after the last control');
   if (back !== 'outside') assert.equal(back, 'riga', 'Tab after the last control');
-  for (let presses = 0; back !== 'ricomincia' && presses < 8; ++presses) {
-    const from = said().length;
-    await desktop.keys('shift+Tab');
-    // Each press is said somewhere, in the browser or in the page.
-    await desktop.speech.wait((s) => s.length > from, 'where Shift+Tab went');
-    back = await focused();
-  }
-  t.diagnostic(`Tab, Shift+Tab -> ${said().slice(from).map((x) => x.text).join(' | ')}`);
-  assert.equal(back, 'ricomincia', `Shift+Tab from the browser's controls into the page: ${said().slice(-8).map((x) => x.text).join(' | ')}`);
-  await desktop.speech.wait((s) => s.at(-1).text.includes('Ricomincia'), 'Ricomincia, back in the page');
+  for (let presses = 0; back !== 'ricomincia' && presses < 8; ++presses)
+    back = await pressOutside('shift+Tab', `Shift+Tab ${presses + 1}`);
+  const heard = () => said().slice(from).map((x) => x.text).join(' | ');
+  t.diagnostic(`Tab, Shift+Tab -> ${heard()}`);
+  t.diagnostic(`Orca's focus: ${desktop.speech.moves.slice(-4).map((m) => `${m.to}${m.notify ? '' : ' (not said)'}`).join(' -> ')}`);
+  assert.equal(back, 'ricomincia', `Shift+Tab from the browser's controls into the page: ${heard()}`);
+  await t.test('Orca says Ricomincia', { todo: NOT_YET.outAndBack[engine] }, () =>
+    desktop.speech.wait((s) => s.at(-1).text.includes('Ricomincia'), 'Ricomincia, back in the page', 5000));
 });
 
 test('the hex switch and the hide button say their new state, and keep the focus', { todo: NOT_YET.states[engine] },

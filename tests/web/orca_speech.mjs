@@ -1,6 +1,7 @@
 // What Orca said, read from its debug log line by line: every utterance, in
 // order, as { text, language, requested } (the voice's language, and the
-// languages the page's words asked for).
+// languages the page's words asked for); and every move of Orca's focus, as
+// { to, notify } (the object's role and name, and whether Orca was to say it).
 //
 // An utterance is a "SPEECH OUTPUT: '...'" line; one whose words end in a
 // line break (a line of the source, read whole) goes on over the next log
@@ -15,9 +16,11 @@ const CLOSED = new RegExp(`^(.*)${CLOSE}`);
 // Orca's echo of a key ("x ", "tabulazione "), logged with a space before
 // its mark: the screen reader's words, not the page's.
 const ECHO = /SPEECH OUTPUT: '.*' \{[^{}]*\}\s*$/;
+const MOVE = /ORCA: Changing locusOfFocus from \[.*\] to \[(.*)\]\. Notify: (True|False)\s*$/;
 
 export function speechReader() {
   const said = [];
+  const moves = [];
   let requested = new Set();
   let open = null; // the words of an utterance whose quote has not closed yet
   // The log sets each line of an utterance after its first in by its own
@@ -47,6 +50,8 @@ export function speechReader() {
     // voice in it (Orca 43 then speaks in its own settings' language).
     const asked = /SPEECH GENERATOR: default voice requested with language='([^']*)'/.exec(text);
     if (asked) requested.add(asked[1]);
+    const move = MOVE.exec(text);
+    if (move) moves.push({ to: move[1], notify: move[2] === 'True' });
     if (ECHO.test(text)) return;
     const spoken = SPOKEN.exec(text);
     if (spoken) utterance(spoken[1]);
@@ -59,5 +64,5 @@ export function speechReader() {
     if (voice && said.length > 0 && said.at(-1).language === null) said.at(-1).language = voice[1];
   }
 
-  return { said, line };
+  return { said, moves, line };
 }

@@ -54,3 +54,24 @@ const cases = [
 ];
 for (const { name, lines, said } of cases)
   test(name, () => assert.deepEqual(read(lines).map((x) => x.text), said));
+
+// Orca's focus as it moved, in lines of a real log (Firefox): out of the page
+// to the browser's tab strip, and back to the page's last button, which Orca
+// took without a word.
+test('each move of Orca\'s focus, with whether Orca was to say it, and no words of its own', () => {
+  const reader = speechReader();
+  for (const line of [
+    '11:17:50.865772 - ORCA: Changing locusOfFocus from [push button | Ricomincia] to [toggle button | Firefox View]. Notify: True',
+    '11:17:50.987673 - ORCA: Changing locusOfFocus from [toggle button | Firefox View] to [tool bar | Browser tabs]. Notify: True',
+    '11:17:51.062388 - ORCA: Changing locusOfFocus from [tool bar | Browser tabs] to [push button | Ricomincia]. Notify: False',
+    '11:17:47.177662 - ORCA: Changing locusOfFocus from [entry | Premere un tasto per continuare . . .] to [entry | Programma ' +
+      'terminato (codice di uscita 0): premi un tasto o «Ricomincia» per riavviarlo.]. Notify: True',
+  ]) reader.line(line);
+  assert.deepEqual(reader.moves, [
+    { to: 'toggle button | Firefox View', notify: true },
+    { to: 'tool bar | Browser tabs', notify: true },
+    { to: 'push button | Ricomincia', notify: false },
+    { to: 'entry | Programma terminato (codice di uscita 0): premi un tasto o «Ricomincia» per riavviarlo.', notify: true },
+  ]);
+  assert.deepEqual(reader.said, []);
+});

@@ -285,6 +285,51 @@ test('a screen reader reads each row as its letters and the end of the word; the
   await page.close();
 });
 
+// A screen reader holds the table's rows and cells as objects: a drawing
+// that replaced them would take them away from it (WebKit's accessibility
+// then makes a new table of it). The hex switch and a word typed bring the
+// rows and cells shown up to date where they are.
+test('a drawing keeps the rows and cells shown: the hex switch and a word typed change them in place', async () => {
+  const page = await openPage(await fresh());
+  await setHex(page, false);
+  await typeLine(page, '2');
+  await typeLine(page, 'caffè');
+  await waitForPicture(page, (s) => s.rows[0].cells[4]?.shown === 'è', 'è in row 1');
+  // Each row and cell shown, marked; then, after a drawing, the marks found
+  // where they were, and what shows there.
+  const mark = () => page.evaluate(() => {
+    document.querySelectorAll('#tabella-byte tbody tr').forEach((tr, r) => {
+      tr.vociSegno = `riga ${r}`;
+      tr.querySelectorAll('th, td').forEach((cella, c) => { cella.vociSegno = `riga ${r} cella ${c}`; });
+    });
+  });
+  const marks = () => page.evaluate(() => [...document.querySelectorAll('#tabella-byte tbody tr')].map((tr, r) => ({
+    row: tr.vociSegno === `riga ${r}`,
+    cells: [...tr.querySelectorAll('th, td')].map((cella, c) => (cella.vociSegno === `riga ${r} cella ${c}`) + ' ' +
+                                                   cella.textContent),
+  })));
+  const before = await marks();
+  await mark();
+  await setHex(page, true);
+  let shown = await waitForPicture(page, (s) => s.hex && s.rows[0].cells[4]?.shown === 'C3', 'the bytes in hex');
+  let after = await marks();
+  assert.deepEqual(after.map((row) => row.row), Array(RIGHE).fill(true), 'a row replaced by the hex switch');
+  // The row of caffè has one cell more in hex (è's two bytes); every cell
+  // before it is the one that was there.
+  after.forEach((row, r) => row.cells.slice(0, before[r].cells.length).forEach((cell, c) =>
+    assert.ok(cell.startsWith('true '), `row ${r + 1}, cell ${c}: replaced by the hex switch (${cell})`)));
+  assert.equal(shown.rows[0].cells.length, LARGHEZZA);
+
+  await mark();
+  await typeLine(page, 'mondo');
+  shown = await waitForPicture(page, (s) => s.rows[1].cells[0]?.shown === '6D', 'mondo in row 2');
+  after = await marks();
+  assert.deepEqual(after.map((row) => row.row), Array(RIGHE).fill(true), 'a row replaced by a word typed');
+  after.forEach((row, r) => row.cells.forEach((cell, c) =>
+    assert.ok(cell.startsWith('true '), `row ${r + 1}, cell ${c}: replaced by a word typed (${cell})`)));
+  await page.close();
+});
+
 // The button's new state first, alone, as a screen reader is to hear it;
 // the picture goes or comes after.
 async function toggle(page, hidden) {
@@ -523,6 +568,14 @@ test('a phone with its keyboard up: at every word the strip sits at the foot of 
       return !seen.hidden && Math.abs(seen.bottom - seen.viewBottom) <= 1 && seen.cursorBottom <= seen.top + 1 &&
         seen.cursorTop >= 0;
     }, `row ${i + 2}: the strip at the foot, the cursor's row above it`, { shown: () => JSON.stringify(seen) });
+    // What the strip shows: the row being written and the one before, as
+    // the table shows them.
+    const rows = await page.evaluate(() => {
+      const text = (tr) => [...tr.children].map((cell) => cell.textContent);
+      return { strip: [...document.querySelectorAll('#tabella-striscia tr')].map(text),
+               table: [...document.querySelectorAll('#tabella-byte tbody tr')].map(text) };
+    });
+    assert.deepEqual(rows.strip, rows.table.slice(i, i + 2), `row ${i + 2}: the strip's rows`);
   }
   await page.close();
 });
