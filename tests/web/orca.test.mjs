@@ -80,24 +80,25 @@ const NOT_YET = {
   // sooner than 150 ms after the last key and 2 s after the page opened.
   dialogue: {},
   inPage: {
-    webkit: 'after the dialogue, Orca now and then says nothing more for the page (Shift+Tab back to the answer, ' +
-            'Tab to the hide button): 1 run of 6 today, 1 of 3 the last time; whole in 3 runs of 3 without the dialogue',
+    webkit: 'Orca 43\'s script for WebKitGTK says nothing as Shift+Tab brings the focus back to the field it last ' +
+            'had its caret in (its onFocusedChanged returns when the focus is that caret\'s object), and then nothing ' +
+            'at the control Tab reaches from there, which it takes for its focus still ("Setting locusOfFocus to ' +
+            'existing locusOfFocus"): 6 runs of 17 today',
   },
   // Where the focus comes back is kept; these are the cases where Orca does
   // not say it.
   outAndBack: {
-    chromium: 'Shift+Tab from the browser\'s own controls back into the page is not said in 2 runs of 8 (the last ' +
-              'count): Orca\'s web script takes a focus that comes into the page from outside it, on anything but a ' +
-              'field, without a word ("Notify: False" in its log)',
-    firefox: 'Shift+Tab from the tab strip back into the page: Orca says nothing at Ricomincia in every run (10 of ' +
-             '10 the last count): its web script takes a focus that comes into the page from outside it, on anything ' +
-             'but a field, without a word ("Notify: False" in its log)',
-    webkit: 'Orca said nothing for the page in 1 run of 6 (the last count)',
+    chromium: 'Shift+Tab from the browser\'s own controls back into the page is not said in 2 runs of 12 (none of ' +
+              'the 4 today): Orca\'s web script takes a focus that comes into the page from outside it, on anything ' +
+              'but a field, without a word ("Notify: False" in its log)',
+    firefox: 'Shift+Tab from the tab strip back into the page: Orca says nothing at Ricomincia in every run (6 of 6 ' +
+             'today, 10 of 10 before): its web script takes a focus that comes into the page from outside it, on ' +
+             'anything but a field, without a word ("Notify: False" in its log)',
   },
   states: {
-    webkit: 'the hide button\'s "contratto" is said; its "espanso" comes, in 4 runs of 6 today, from what Orca then ' +
-            'takes for an application gone ("App is defunct"), and is not said, and Orca may then say nothing more ' +
-            'for the page; the hex switch\'s state is said, two seconds late',
+    webkit: 'the hide button\'s "contratto" is said; as the picture goes, Orca comes to take the page\'s ' +
+            'application for gone (its events "in [DEAD]", "App is defunct"), and "espanso" is not said: 8 runs ' +
+            'of 17 today',
   },
 };
 const lastLine = (lines) => lines[lines.length - 1];
@@ -211,6 +212,15 @@ const CONTROLS = [['tabella-mostra', 'Nascondi la tabella'], ['tabella-esa', 'es
                   ['tabella-scorre', 'byte della tabella'], ['SUMMARY', 'Il sorgente'], ['sorgente-testo', 'src/voci.cpp'],
                   ['apri', 'Apri un file di risposte'], ['salva', "Salva l'output"], ['ricomincia', 'Ricomincia']];
 
+// Orca has followed a move of the focus, as a listener waits to hear where a
+// key went: a key pressed sooner may reach Orca before that focus, which Orca
+// then drops, and it takes the next focus for the one it is on. Bounded:
+// where Orca no longer follows the page, the case's own checks say so.
+function followed(before) {
+  return desktop.speech.wait(() => desktop.speech.moves.length > before, 'Orca to follow the focus', 5000)
+    .catch(() => {});
+}
+
 // The answer field, reached by Shift+Tab as a person reaches it (a focus
 // given by a script is not said in every engine, and Orca then takes the
 // next control for the one it was on), with the picture shown (a case that
@@ -223,6 +233,7 @@ async function toTheAnswer() {
   await until(() => browser.run(() => !document.getElementById('tabella-corpo').hidden), `${engine}: the picture shown`);
   for (let presses = 0, at = await focused(); at !== 'riga'; ++presses) {
     assert.ok(presses < 2 * CONTROLS.length, `${engine}: Shift+Tab did not come to the answer (the focus is on ${at})`);
+    const before = desktop.speech.moves.length;
     await desktop.keys('shift+Tab');
     const was = at;
     // Out of the page, a press may move among the browser's own controls.
@@ -230,6 +241,7 @@ async function toTheAnswer() {
       const now = await focused();
       return (now !== was || was === 'outside') && now;
     }, `${engine}: the focus moved from ${was}`);
+    await followed(before);
   }
 }
 
@@ -241,8 +253,10 @@ test('each control is said as Tab reaches it from the answer, and as Shift+Tab c
   for (const [id, name] of CONTROLS) t.diagnostic(`Tab -> ${await pressAndHear(['Tab'], id, [name], id)}`);
   for (const [id, name] of [...CONTROLS].reverse().slice(1))
     t.diagnostic(`Shift+Tab -> ${await pressAndHear(['shift+Tab'], id, [name], id)}`);
+  const before = desktop.speech.moves.length;
   await desktop.keys('shift+Tab');
   await untilFocused('riga', 'the answer, after Shift+Tab from the first control');
+  await followed(before);
 });
 
 // A press among the browser's own controls: there the page sees the focus
@@ -253,9 +267,7 @@ async function pressOutside(key, what) {
   const { moves } = desktop.speech;
   const before = moves.length;
   await desktop.keys(key);
-  // (Where Orca no longer follows the page, its focus does not move: the
-  // page's focus is still read, and is what this press is judged by.)
-  await desktop.speech.wait(() => moves.length > before, `${what}: Orca's focus to move`, 5000).catch(() => {});
+  await followed(before);
   let seen = -1;
   await until(() => {
     const now = moves.length + said().length;
@@ -272,8 +284,10 @@ test('Tab out of the page after the last control, and Shift+Tab back into it, to
      async (t) => {
   await toTheAnswer();
   for (const [id] of CONTROLS) {
+    const before = desktop.speech.moves.length;
     await desktop.keys('Tab');
     await untilFocused(id, id);
+    await followed(before);
   }
   // Out of the page, to the browser's own controls (or, in a browser with
   // none to go to, round to the page's first), and back: the first control
@@ -295,15 +309,21 @@ test('the hex switch and the hide button say their new state, and keep the focus
      async (t) => {
   await toTheAnswer();
   // The hex switch: its new state is said, and the focus stays on it.
-  await desktop.keys('Tab', 'Tab');
-  await untilFocused('tabella-esa', 'the hex switch');
+  for (const id of ['tabella-mostra', 'tabella-esa']) {
+    const before = desktop.speech.moves.length;
+    await desktop.keys('Tab');
+    await untilFocused(id, id);
+    await followed(before);
+  }
   t.diagnostic(`Space -> ${await pressAndHear(['space'], 'tabella-esa', [/(^|[^n].{3})spuntata/], 'the switch ticked')}`);
   assert.equal(await browser.run(() => document.getElementById('tabella-esa').checked), true);
   const off = await pressAndHear(['space'], 'tabella-esa', ['non spuntata'], 'the switch unticked');
   t.diagnostic(`Space -> ${off}`);
   // Hiding the table: the button's new state is said.
+  const before = desktop.speech.moves.length;
   await desktop.keys('shift+Tab');
   await untilFocused('tabella-mostra', 'the hide button');
+  await followed(before);
   const hidden = await pressAndHear(['space'], 'tabella-mostra', ['contratt'], 'the table hidden');
   t.diagnostic(`Space -> ${hidden}`);
   const shown = await pressAndHear(['space'], 'tabella-mostra', ['espans'], 'the table shown');
@@ -317,15 +337,16 @@ test('the hex switch and the hide button say their new state, and keep the focus
 // (Orca+A), where the dialogue goes on. Each press is answered by the cell's words and its
 // place ("Riga 3, colonna 5."), which counts the header row and column;
 // where Orca is, the test takes from what it says, as a listener does.
+// Kept in Chromium (passed in every run of the page as it now opens: 7).
 const TABLE_NOT_YET = {
-  webkit: 'T says the table (6 righe 31 colonne) and its first cell only as "intestazione di colonna"; then Alt+Shift ' +
-          'and the arrows say nothing, and Shift+E does not reach the answer (every run: 6 today, 4 the last time)',
-  firefox: 'passed in 4 runs of 5 today on the page that gives its first screen 1 to 2 s after it opens (in the ' +
-           'other, Orca named no place for three presses in a row at the fifth row, and the walk stopped there); 3 of ' +
-           '4 the last time, where in the other the pause\'s key after Orca+A did not reach the program',
-  chromium: 'passed in the 3 runs today on the page that gives its first screen 1 to 2 s after it opens; 3 of 4 the ' +
-            'last time, where in the other (with every cell said) a key meant for Orca reached the program at the ' +
-            'pause before Shift+E, and the listing came before the answer was focused again',
+  webkit: 'T says the table and its first cell only as "intestazione di colonna" (WebKitGTK gives the header cells ' +
+          'their text but no name); at each Alt+Shift and arrow Orca\'s script finds the next cell, but its call for ' +
+          'the cell\'s place (get_extents) gets no reply in time ("Did not receive a reply"), so nothing is said, ' +
+          'and Shift+E does not reach the answer: every run (17 today). The same calls from a script of ours, ' +
+          'outside Orca, answered in under 20 ms with two busy loops',
+  firefox: 'passed in 9 runs of 11 on the page as it now opens (5 of 6 today); in the other two, Alt+Shift+Down ' +
+           'from the fourth row\'s header went to the fifth row\'s second column, and each Left after it said ' +
+           '"Inizio della riga" and no place, so the walk stopped',
 };
 const WORDS = ['caffè', 'mondo'];
 
