@@ -30,10 +30,11 @@ set(wine_environment WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all,e
 # went on.
 # Its output goes to a file beside the prefix, not to ctest: the server and
 # the programs the set-up leaves running would hold ctest's pipe open. The
-# file is shown if the set-up fails.
-add_test(NAME wine_start COMMAND sh -c
-  "unset TMPDIR; log=\"$WINEPREFIX.log\"; mkdir -p \"$WINEPREFIX\" && { { \"$0\" -p || { \"$0\" -k; \"$0\" -w; \"$0\" -p; }; } && \"$1\" -i; } </dev/null >\"$log\" 2>&1 || { echo \"wine's set-up failed; what it wrote:\"; cat \"$log\"; exit 1; }"
-  ${WINESERVER} ${WINEBOOT})
+# file is shown if the set-up fails. A prefix's own last steps go between the
+# two halves ($0 wineserver, $1 wineboot).
+set(wine_set_up_start "unset TMPDIR; log=\"$WINEPREFIX.log\"; mkdir -p \"$WINEPREFIX\" && { { \"$0\" -p || { \"$0\" -k; \"$0\" -w; \"$0\" -p; }; } && \"$1\" -i")
+set(wine_set_up_end "; } </dev/null >\"$log\" 2>&1 || { echo \"wine's set-up failed; what it wrote:\"; cat \"$log\"; exit 1; }")
+add_test(NAME wine_start COMMAND sh -c "${wine_set_up_start}${wine_set_up_end}" ${WINESERVER} ${WINEBOOT})
 add_test(NAME wine_stop COMMAND sh -c "\"$0\" -k || true" ${WINESERVER})
 set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${wine_environment}" TIMEOUT 300)
 set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${wine_environment}")
@@ -44,7 +45,7 @@ set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${w
 set(wine_prefix_without_cmd ${CMAKE_BINARY_DIR}/wine-prefix-without-cmd)
 set(wine_environment_without_cmd WINEPREFIX=${wine_prefix_without_cmd} WINEDEBUG=-all)
 add_test(NAME wine_start_without_cmd COMMAND sh -c
-  "unset TMPDIR; log=\"$WINEPREFIX.log\"; mkdir -p \"$WINEPREFIX\" && { { \"$0\" -p || { \"$0\" -k; \"$0\" -w; \"$0\" -p; }; } && \"$1\" -i && \"$2\" reg add \"$3\" /v ComSpec /d \"$4\" /f; } </dev/null >\"$log\" 2>&1 || { echo \"wine's set-up failed; what it wrote:\"; cat \"$log\"; exit 1; }"
+  "${wine_set_up_start} && \"$2\" reg add \"$3\" /v ComSpec /d \"$4\" /f${wine_set_up_end}"
   ${WINESERVER} ${WINEBOOT} ${WINE} [[HKLM\System\CurrentControlSet\Control\Session Manager\Environment]]
   [[C:\nowhere\cmd.exe]])
 add_test(NAME wine_stop_without_cmd COMMAND sh -c "\"$0\" -k || true" ${WINESERVER})

@@ -221,6 +221,15 @@ function followed(before) {
     .catch(() => {});
 }
 
+// Presses a key that takes the focus to the element id, and waits until the
+// page and Orca have followed.
+async function pressTo(key, id, what = id) {
+  const before = desktop.speech.moves.length;
+  await desktop.keys(key);
+  await untilFocused(id, what);
+  await followed(before);
+}
+
 // The answer field, reached by Shift+Tab as a person reaches it (a focus
 // given by a script is not said in every engine, and Orca then takes the
 // next control for the one it was on), with the picture shown (a case that
@@ -253,10 +262,7 @@ test('each control is said as Tab reaches it from the answer, and as Shift+Tab c
   for (const [id, name] of CONTROLS) t.diagnostic(`Tab -> ${await pressAndHear(['Tab'], id, [name], id)}`);
   for (const [id, name] of [...CONTROLS].reverse().slice(1))
     t.diagnostic(`Shift+Tab -> ${await pressAndHear(['shift+Tab'], id, [name], id)}`);
-  const before = desktop.speech.moves.length;
-  await desktop.keys('shift+Tab');
-  await untilFocused('riga', 'the answer, after Shift+Tab from the first control');
-  await followed(before);
+  await pressTo('shift+Tab', 'riga', 'the answer, after Shift+Tab from the first control');
 });
 
 // A press among the browser's own controls: there the page sees the focus
@@ -283,12 +289,7 @@ async function pressOutside(key, what) {
 test('Tab out of the page after the last control, and Shift+Tab back into it, to Ricomincia, where Ricomincia is said',
      async (t) => {
   await toTheAnswer();
-  for (const [id] of CONTROLS) {
-    const before = desktop.speech.moves.length;
-    await desktop.keys('Tab');
-    await untilFocused(id, id);
-    await followed(before);
-  }
+  for (const [id] of CONTROLS) await pressTo('Tab', id);
   // Out of the page, to the browser's own controls (or, in a browser with
   // none to go to, round to the page's first), and back: the first control
   // Shift+Tab reaches in the page is its last.
@@ -309,21 +310,13 @@ test('the hex switch and the hide button say their new state, and keep the focus
      async (t) => {
   await toTheAnswer();
   // The hex switch: its new state is said, and the focus stays on it.
-  for (const id of ['tabella-mostra', 'tabella-esa']) {
-    const before = desktop.speech.moves.length;
-    await desktop.keys('Tab');
-    await untilFocused(id, id);
-    await followed(before);
-  }
+  for (const id of ['tabella-mostra', 'tabella-esa']) await pressTo('Tab', id);
   t.diagnostic(`Space -> ${await pressAndHear(['space'], 'tabella-esa', [/(^|[^n].{3})spuntata/], 'the switch ticked')}`);
   assert.equal(await browser.run(() => document.getElementById('tabella-esa').checked), true);
   const off = await pressAndHear(['space'], 'tabella-esa', ['non spuntata'], 'the switch unticked');
   t.diagnostic(`Space -> ${off}`);
   // Hiding the table: the button's new state is said.
-  const before = desktop.speech.moves.length;
-  await desktop.keys('shift+Tab');
-  await untilFocused('tabella-mostra', 'the hide button');
-  await followed(before);
+  await pressTo('shift+Tab', 'tabella-mostra', 'the hide button');
   const hidden = await pressAndHear(['space'], 'tabella-mostra', ['contratt'], 'the table hidden');
   t.diagnostic(`Space -> ${hidden}`);
   const shown = await pressAndHear(['space'], 'tabella-mostra', ['espans'], 'the table shown');
