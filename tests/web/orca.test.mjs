@@ -76,9 +76,16 @@ const said = () => desktop.speech.said;
 // Where the page does not yet keep the promise, as measured: the case runs
 // and says what Orca said, and is reported as to do, not passed.
 const NOT_YET = {
-  // Kept in every engine: the dialogue heard whole, once the field moved no
+  // Kept in Chromium: the dialogue heard whole, once the field moved no
   // sooner than 150 ms after the last key and 2 s after the page opened.
-  dialogue: {},
+  dialogue: {
+    firefox: 'in 2 runs of 8 today (one in CI, one with the non-Orca web suite beside it) Orca, still busy with the ' +
+             'page\'s arrival (it said "Caricamento di voci completato" and the page\'s summary), took the first ' +
+             'field without a word, and at the first key said "Risposta" and the opening again; whole in the other 6',
+    webkit: 'whole in 15 runs of 17 today; in one the web process crashed in the software renderer ' +
+            '(swrast_dri.so, in WebKit\'s compositor thread), and in one Orca had the second listing\'s field as ' +
+            '"[DEAD]" as it took the focus, and said nothing for it',
+  },
   inPage: {
     webkit: 'Orca 43\'s script for WebKitGTK says nothing as Shift+Tab brings the focus back to the field it last ' +
             'had its caret in (its onFocusedChanged returns when the focus is that caret\'s object), and then nothing ' +
